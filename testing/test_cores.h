@@ -28,6 +28,7 @@ struct CoreEnvironment {
         folder.write("test.env", "");
         debugLogResetForTests();
         setMessageBoxHandler([](const char*, const char*, MessageBoxKind) {});
+        keptOptions_ = options;
         options = new Options();
         options->load("options_vurn.gkv");
         coreLibrary = new library();
@@ -37,7 +38,7 @@ struct CoreEnvironment {
         delete coreLibrary;
         platform::ui::processEvents(0.1);
         delete options;
-        options = nullptr;
+        options = keptOptions_;
         setMessageBoxHandler(nullptr);
         platform::ui::setDesktopSizeForTests(0, 0);
         debugLogResetForTests();
@@ -46,6 +47,9 @@ struct CoreEnvironment {
     CoreEnvironment& operator=(const CoreEnvironment&) = delete;
 
     ProgramFolder folder;
+
+private:
+    Options* keptOptions_ = nullptr;  // the process's store, put back at the end
 };
 
 // Pumps events until `done` holds; the deadline is generous, for a loaded

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layout of the C++ files, then builds
-# and runs every test: the unit tests, the window tests (each on a private
-# Xvfb with Mesa's software OpenGL) and every test binary as a whole (its
-# tests in one process, shuffled); then, in an AddressSanitizer +
-# UndefinedBehaviorSanitizer build of every target (the program and the
-# stand-in advertising module included), the unit tests again and the
-# window tests of the whole program; the tests of every area with threads
-# of its own under ThreadSanitizer; and every fuzz entry over its stored
-# corpus (a regression run, built with clang). The build of each next
-# stage runs beside the tests of the one before. Exits non-zero on any
-# failure.
+# Installs what is missing, checks the layout of the C++ files, then
+# builds and runs every test: the unit tests, the window tests (each on a
+# private Xvfb with Mesa's software OpenGL) and every test binary as a
+# whole (its tests in one process, shuffled); then, in an AddressSanitizer
+# + UndefinedBehaviorSanitizer build of every target (the program and the
+# stand-in advertising module included), the unit tests again, the window
+# tests of the whole program and every other test binary whole; the tests
+# of every area with threads of its own under ThreadSanitizer; and every
+# fuzz entry over its stored corpus (a regression run, built with clang).
+# The build of each next stage runs beside the tests of the one before.
+# Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -67,17 +67,21 @@ start_beside thread-sanitizer 19 "$top/build-tsan/beside.log" bash -c \
    -j "$jobs" --output-on-failure --no-tests=ignore)
 finish_beside sanitizer
 
-# The sanitizer build: the unit tests, and the window tests labelled
+# The sanitizer build: the unit tests, the window tests labelled
 # "sanitized", which start the whole program or load the advertising
 # module (the games end to end, the closing loops, the upgrade window, the
-# advertising panel, the run command), in one run so they overlap. Every
+# advertising panel, the run command), and every test binary as a whole
+# but the two that hold those long tests (they ran one by one just now),
+# so what one test leaves for the next is seen by the sanitizers too (a
+# leak shows only at the end of a whole run); in one run so they overlap. Every
 # report fails: AddressSanitizer and UndefinedBehaviorSanitizer (built
 # without recovery) stop the process at the first fault, LeakSanitizer
 # fails its exit, and the window tests check the programs' exit status and
 # look for reports in their output.
 (cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-   ctest -L 'unit|sanitized' -j "$jobs" --output-on-failure)
+   ctest -L 'unit|sanitized|whole' -E '^(game_view_gui_tests|program_gui_tests)\.whole$' \
+   -j "$jobs" --output-on-failure)
 finish_beside thread-sanitizer
 
 # Every area that runs work on threads of its own (labelled "threads").

@@ -69,6 +69,7 @@ TEST(OptionsMutation, DamagedFilesLoadWholeAndWriteBackWhatTheyLoad) {
         "mainWindowOX 0\nmainWindowOY 2147483647\nmainWindowOW 0\nmainWindowOH 2147483647\n",
         "playerName Mr`Blue`Sky\r\nwiggle 1\r\n\r\nlonely\nkey\tvalue 12abc\n",
     };
+    Options* const kept = options;  // the process's store, put back at the end
     std::mt19937 rng(20240611);
     for (int round = 0; round < 1500 && !HasFailure(); ++round) {
         SCOPED_TRACE(round);
@@ -109,7 +110,7 @@ TEST(OptionsMutation, DamagedFilesLoadWholeAndWriteBackWhatTheyLoad) {
         ASSERT_EQ(before, after);
         options = nullptr;
     }
-    options = nullptr;
+    options = kept;
     setMessageBoxHandler(nullptr);
 }
 

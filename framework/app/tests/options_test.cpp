@@ -190,6 +190,7 @@ TEST(Options, FullDiskKeepsTheOldOptionsAndLanguageFiles) {
 }
 
 TEST(Options, FreeFunctionsWithoutStoreAreHarmless) {
+    Options* const kept = options;  // the process's store, put back at the end
     options = nullptr;
     EXPECT_EQ(getIntOption("x"), 0);
     EXPECT_EQ(getStringOption("x"), nullptr);
@@ -200,7 +201,7 @@ TEST(Options, FreeFunctionsWithoutStoreAreHarmless) {
     setIntOptionFor("mainWindow", "OX", 12);
     EXPECT_EQ(getIntOption("mainWindowOX"), 12);
     EXPECT_EQ(getIntOptionFor("mainWindow", "OX"), 12);
-    options = nullptr;
+    options = kept;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "framework/app/config.h"
 #include "framework/app/exec.h"
 #include "framework/app/messagebox.h"
+#include "framework/core/supercore.h"
 #include "framework/net/communicator.h"
 #include "platform/os/thread.h"
 #include "standin/upgrade-server/upgrade_server.h"
@@ -42,6 +43,7 @@ TEST(UpgradeCheck, StartUpAsksTheVersionPage) {
     EXPECT_EQ(server.httpRequests()[0], "GET /upgrades/vurnorvex_windows_1.01.html HTTP/1.0\n\n");
     exec->uninit();
     delete exec;
+    delete coreLibrary;  // as the shut-down road without a main core does
     setMessageBoxHandler({});
 }
 
@@ -55,6 +57,7 @@ TEST(UpgradeCheck, SwitchedOffByOption) {
     EXPECT_EQ(Communicator::liveStates(), 0);
     exec->uninit();
     delete exec;
+    delete coreLibrary;  // as the shut-down road without a main core does
     setMessageBoxHandler({});
 }
 

@@ -11,16 +11,12 @@
 #include "framework/app/options.h"
 #include "game/board/board.h"
 #include "game/board/tests/stub_game.h"
+#include "testing/options_store.h"
 #include "testing/program_folder.h"
 
 namespace board_test {
 
-// The process-wide options store for one test.
-struct OptionsStore {
-    Options store;
-    OptionsStore() { options = &store; }
-    ~OptionsStore() { options = nullptr; }
-};
+using testing_support::OptionsStore;
 
 // The cell codes with every blank taken out, so a row can be written
 // "K041 .... M200" for readability.

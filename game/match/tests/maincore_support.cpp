@@ -31,6 +31,7 @@ MainWindowFixture::MainWindowFixture(bool withMarker) {
     debugLogResetForTests();
     debugLog("test start\n");  // settles the test mode now
     setMessageBoxHandler([](const char*, const char*, MessageBoxKind) {});
+    iKeptOptions = options;
     options = new Options();
     options->load("options_vurn.gkv");
     coreLibrary = new library();
@@ -45,7 +46,7 @@ MainWindowFixture::~MainWindowFixture() {
     pump(0.1);
     platform::ui::runPending();
     delete options;
-    options = nullptr;
+    options = iKeptOptions;
     setMessageBoxHandler(nullptr);
     orvexGameStarted = 0;
     debugLogResetForTests();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/options.h"
 #include "game/board/outbox.h"
 #include "game/protocol/connection.h"
 #include "game/protocol/handler.h"
@@ -48,6 +49,9 @@ public:
     testing_support::ProgramFolder folder;
     OrvexMessageList sent;
     OrvexMainCore* core = nullptr;
+
+private:
+    Options* iKeptOptions = nullptr;  // the process's store, put back at the end
 };
 
 // The code letters of a message ("LL", "PT", ...).

@@ -40,6 +40,7 @@
 #include "platform/os/process.h"
 #include "standin/game-server/game_server.h"
 #include "testing/fault_report.h"
+#include "testing/options_store.h"
 #include "testing/program_folder.h"
 #include "testing/window_support.h"
 
@@ -198,10 +199,7 @@ protected:
     // The player closes his program (File, Exit) in the middle of the game.
     static Step close(int seat) { return {seat, Op::Close, 0, 0, ""}; }
 
-    EndToEnd() {
-        self.copyFromSource("data/boards", "boards");
-        options = &store;
-    }
+    EndToEnd() { self.copyFromSource("data/boards", "boards"); }
     ~EndToEnd() override {
         for (Player& p : players) {
             if (p.program) p.program->stop();
@@ -215,7 +213,6 @@ protected:
             if (!p.folder.empty() && !std::getenv("VURN_KEEP_E2E")) fs::remove_all(p.folder, ec);
         }
         if (server) server->stop();
-        options = nullptr;
     }
     static std::string tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
@@ -532,7 +529,7 @@ protected:
     }
 
     testing_support::ProgramFolder self;
-    Options store;
+    testing_support::OptionsStore store;
     std::unique_ptr<standin::GameServer> server;
     // The most seats of a game in each lobby of the server.
     std::vector<int> lobbySeats = standin::GameServerOptions().lobbySeats;

@@ -13,6 +13,7 @@
 #include "game/view/colours.h"
 #include "game/view/scene.h"
 #include "game/view/tests/view_support.h"
+#include "testing/options_store.h"
 #include "testing/program_folder.h"
 
 using view_test::TestGame;
@@ -69,15 +70,11 @@ TEST(ScaleColour, AllFourComponents) {
 // A program folder with the shipped default boards and an options store.
 class ViewGameTest : public ::testing::Test {
 protected:
-    ViewGameTest() {
-        folder.copyFromSource("data/boards", "boards");
-        options = &store;
-    }
-    ~ViewGameTest() override { options = nullptr; }
+    ViewGameTest() { folder.copyFromSource("data/boards", "boards"); }
     OrvexBoard& board() { return *game.getBoard(); }
 
     testing_support::ProgramFolder folder;
-    Options store;
+    testing_support::OptionsStore store;
     TestGame game;
     CameraTurn camera;
     SceneState scene;

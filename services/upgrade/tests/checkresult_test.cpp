@@ -56,6 +56,7 @@ struct CheckFixture : ::testing::Test {
             for (SuperCore* c : registered) coreLibrary->removeSuperCore(c);
             exec->uninit();
             delete exec;
+            delete coreLibrary;  // as the shut-down road without a main core does
         }
         for (SuperCore* c : registered) delete c;
         Exec::setUpgradeHandlers(nullptr, nullptr, nullptr);
