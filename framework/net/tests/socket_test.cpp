@@ -240,6 +240,8 @@ TEST(Socket, RecvMessageKeepsASecondWholeReply) {
 }
 
 TEST(Socket, RecvMessageIsCapped) {
+    ProgramFolder folder;  // the error log goes there
+    enableDebugLog();
     ScriptedPeer peer;
     peer.send(std::string(Socket::kMaxMessageBytes + 5000, 'q'));
     peer.start();
@@ -250,6 +252,7 @@ TEST(Socket, RecvMessageIsCapped) {
     EXPECT_EQ(std::strlen(text), static_cast<std::size_t>(Socket::kMaxMessageBytes));
     EXPECT_TRUE(s.isBroken());
     std::free(text);
+    EXPECT_NE(folder.read("error.txt").find("ERROR: reply over"), std::string::npos);
 }
 
 // The reply reader against a reference over seeded random streams, sent
@@ -287,6 +290,8 @@ TEST(Socket, MutatedRepliesMatchTheirReference) {
 }
 
 TEST(Socket, ReadLineKeepsCrDropsLfAndSurvivesLongLines) {
+    ProgramFolder folder;  // the error log goes there
+    enableDebugLog();
     ScriptedPeer peer;
     peer.send("first\r\n" + std::string(1000, 'x') + "\nnext\n").pause(50).send("tail without end");
     peer.close();
@@ -303,6 +308,7 @@ TEST(Socket, ReadLineKeepsCrDropsLfAndSurvivesLongLines) {
     EXPECT_STREQ(line, "next");
     EXPECT_EQ(s.readLine(), nullptr);  // closed before an LF
     EXPECT_TRUE(s.isClosed());
+    EXPECT_NE(folder.read("error.txt").find("ERROR: line over"), std::string::npos);
 }
 
 TEST(Socket, ReadLineBuffersArePerSocketAndTimeOut) {
