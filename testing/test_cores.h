@@ -5,6 +5,7 @@
 // itself, deletes every other core and the register) and builds a menu bar
 // with cascades.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "framework/core/supercore.h"
 #include "framework/window/superwindow.h"
 #include "platform/ui/ui.h"
+#include "testing/options_store.h"
 #include "testing/program_folder.h"
 
 namespace testing_support {
@@ -28,17 +30,13 @@ struct CoreEnvironment {
         folder.write("test.env", "");
         debugLogResetForTests();
         setMessageBoxHandler([](const char*, const char*, MessageBoxKind) {});
-        keptOptions_ = options;
-        options = new Options();
-        options->load("options_vurn.gkv");
+        options_.emplace("options_vurn.gkv");
         coreLibrary = new library();
     }
     ~CoreEnvironment() {
         if (coreLibrary) coreLibrary->deleteSuperCores();
         delete coreLibrary;
         platform::ui::processEvents(0.1);
-        delete options;
-        options = keptOptions_;
         setMessageBoxHandler(nullptr);
         platform::ui::setDesktopSizeForTests(0, 0);
         debugLogResetForTests();
@@ -49,7 +47,7 @@ struct CoreEnvironment {
     ProgramFolder folder;
 
 private:
-    Options* keptOptions_ = nullptr;  // the process's store, put back at the end
+    std::optional<OptionsStore> options_;  // loaded once the folder is ready
 };
 
 // Pumps events until `done` holds; the deadline is generous, for a loaded

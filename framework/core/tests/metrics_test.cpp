@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "framework/app/messagebox.h"
 #include "framework/app/options.h"
 #include "framework/canvas/supercanvas.h"
 #include "framework/window/superwindow.h"
+#include "testing/options_store.h"
 #include "testing/program_folder.h"
 #include "testing/test_cores.h"
 
@@ -18,15 +20,14 @@ namespace {
 struct MetricsFixture : ::testing::Test {
     MetricsFixture() {
         setMessageBoxHandler([](const char*, const char*, MessageBoxKind) {});
-        options = new Options();
-        options->load("options_vurn.gkv");
+        store.emplace("options_vurn.gkv");
     }
     ~MetricsFixture() override {
-        delete options;
-        options = nullptr;
+        store.reset();
         setMessageBoxHandler(nullptr);
     }
     ProgramFolder folder;
+    std::optional<testing_support::OptionsStore> store;
 };
 
 // A frame at `r` with its client canvas, and a core that uses both.
@@ -70,9 +71,7 @@ TEST_F(MetricsFixture, StoresTheClientAndFrameSets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         folder.write("user/options_vurn.gkv", "");
-        delete options;
-        options = new Options();
-        options->load("options_vurn.gkv");
+        options->load("options_vurn.gkv");  // a fresh start-up's store
         Framed f(c.frame, c.menu);
         f.core.saveWindowMetrics();
         const int expected[] = {c.X, c.Y, c.W, c.H, c.OX, c.OY, c.OW, c.OH};

@@ -60,9 +60,7 @@ TEST_F(CoreFixture, OpensAtTheSavedPlacementKeptOnTheDesktop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         folder.write("user/options_vurn.gkv", c.saved);
-        delete options;
-        options = new Options();
-        options->load("options_vurn.gkv");
+        options->load("options_vurn.gkv");  // a fresh start-up's store
         auto* core = new RecordingCore("w", c.w, c.h);
         platform::ui::Rect r = core->frame()->platformFrame()->rect();
         EXPECT_EQ(r.x, c.expected.x);

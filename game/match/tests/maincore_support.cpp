@@ -31,9 +31,7 @@ MainWindowFixture::MainWindowFixture(bool withMarker) {
     debugLogResetForTests();
     debugLog("test start\n");  // settles the test mode now
     setMessageBoxHandler([](const char*, const char*, MessageBoxKind) {});
-    iKeptOptions = options;
-    options = new Options();
-    options->load("options_vurn.gkv");
+    iOptions.emplace("options_vurn.gkv");
     coreLibrary = new library();
 }
 
@@ -45,8 +43,6 @@ MainWindowFixture::~MainWindowFixture() {
     }
     pump(0.1);
     platform::ui::runPending();
-    delete options;
-    options = iKeptOptions;
     setMessageBoxHandler(nullptr);
     orvexGameStarted = 0;
     debugLogResetForTests();

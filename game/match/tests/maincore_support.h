@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "framework/app/options.h"
 #include "game/board/outbox.h"
 #include "game/protocol/connection.h"
 #include "game/protocol/handler.h"
+#include "testing/options_store.h"
 #include "testing/program_folder.h"
 
 class OrvexMainCore;
@@ -51,7 +52,7 @@ public:
     OrvexMainCore* core = nullptr;
 
 private:
-    Options* iKeptOptions = nullptr;  // the process's store, put back at the end
+    std::optional<testing_support::OptionsStore> iOptions;  // loaded once the folder is ready
 };
 
 // The code letters of a message ("LL", "PT", ...).
