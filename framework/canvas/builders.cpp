@@ -160,6 +160,13 @@ void SuperCanvas::addEntryField(const char* name, const char* text, int x, int y
     }
 }
 
+void SuperCanvas::setEnterButton(const char* entryName, const char* buttonName) {
+    for (int i = 0; i < iNumWidgets; ++i) {
+        WidgetRecord& r = iWidgets[static_cast<std::size_t>(i)];
+        if (r.named(entryName) && r.kindBit() == kindMask::entryField) r.enterButton = orEmpty(buttonName);
+    }
+}
+
 void SuperCanvas::addPushButton(const char* name, const char* text, int x, int y, int width, int height) {
     const char* key = startsWith(name, "nofocus,") ? name + 8 : name;
     if (WidgetRecord* r = appendRecord(widgetKind::pushButton, key)) {

@@ -231,6 +231,20 @@ int SuperCanvas::onSelect(KZVEvent& event) {
     if (iEventBlock != 0) return 0;
     WidgetRecord* r = recordById(static_cast<int>(event.param1 & 0xFFFF));
     if (!r) return 0;
+    if (event.kind == KZVEventKind::Enter && r->kindBit() == kindMask::entryField) {
+        // Enter in a field presses its button, if it has one.
+        WidgetRecord* button = nullptr;
+        for (int i = 0; i < iNumWidgets && !r->enterButton.empty(); ++i) {
+            WidgetRecord& b = iWidgets[static_cast<std::size_t>(i)];
+            if (b.named(r->enterButton.c_str()) && b.kindBit() == kindMask::pushButton) {
+                button = &b;
+                break;
+            }
+        }
+        if (!button) return 0;
+        envokeVisualItem(*button);
+        return 1;
+    }
     debugLog("evi by onS.\n");
     envokeVisualItem(*r);
     return 1;

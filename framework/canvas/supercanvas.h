@@ -162,6 +162,10 @@ public:
     // bottom right, "m" centred.
     void addLabelAt(const char* name, const char* text, int x, int y, int width, int height, const char* code);
     void addEntryField(const char* name, const char* text, int x, int y, int width, int height, int limit);
+    // Enter in the entry field presses the push button: its command reaches
+    // the core as a click on it does. Enter in a field without one does
+    // nothing.
+    void setEnterButton(const char* entryName, const char* buttonName);
     void addPushButton(const char* name, const char* text, int x, int y, int width, int height);
     void addList(const char* name, int value, int x, int y, int width, int height);
     void addVerticalScrollBar(const char* name, int x, int y, int width, int height);

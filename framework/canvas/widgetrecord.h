@@ -87,7 +87,8 @@ struct WidgetRecord {
     std::unique_ptr<SuperCore> attachedCore;
     bool syncPaint = false;
     SuperCanvas* owner = nullptr;
-    std::int32_t limit = 0;  // entryField: the most characters accepted
+    std::int32_t limit = 0;   // entryField: the most characters accepted
+    std::string enterButton;  // entryField: the push button Enter presses
 
     bool is(const char* kindWord) const;
     bool isLabel() const;

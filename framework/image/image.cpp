@@ -378,7 +378,7 @@ void Image::convertTo8() {
 
 // --- saving ----------------------------------------------------------------
 
-int Image::save(const char* fileName, const char* formatToken) {
+int Image::save(const char* fileName, const char* formatToken, std::string* why) {
     std::string token = formatToken ? formatToken : "";
     SaveRecord record = saveRecord();
     std::vector<uint8_t> indices, palette;
@@ -402,6 +402,7 @@ int Image::save(const char* fileName, const char* formatToken) {
         error = "Unknown file format";
     if (!error.empty()) {
         debugPrintfS("save had cc %s", error.c_str());
+        if (why) *why = error;
         return 0;
     }
     return 1;

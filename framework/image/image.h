@@ -95,9 +95,10 @@ struct Image {
     // Loads the file named in iFileName: 1 on success, 0 on failure. Either
     // way the image holds pixels afterwards.
     [[nodiscard]] int load();
-    // Writes the image as "GIF" or "PNG": 1 on success, 0 on failure. The
-    // image itself is not changed (a GIF is written from a reduced copy).
-    [[nodiscard]] int save(const char* fileName, const char* formatToken);
+    // Writes the image as "GIF" or "PNG": 1 on success, 0 on failure, with
+    // the writer's reason in *error when given. The image itself is not
+    // changed (a GIF is written from a reduced copy).
+    [[nodiscard]] int save(const char* fileName, const char* formatToken, std::string* error = nullptr);
 
     // Packed 24-bit pixels from 48-bit (high bytes) or 8-bit (through the
     // palette); the source form is released. Nothing when 24-bit exist.

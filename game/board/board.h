@@ -41,6 +41,11 @@ public:
     // Where loadFile and saveFile read and write the board file of that
     // name: "boards/<name>", with '/' between the folders.
     static std::string filePath(const char* name);
+    // Why `name` is not a board name, or null when it is one: a board name
+    // is one file name inside boards/, so an empty name, ".", "..", a name
+    // with '/' or '\\', and one with a control byte are refused. loadFile
+    // and saveFile read and write nothing under a refused name.
+    static const char* boardNameProblem(const char* name);
     // The default boards that saveFile never overwrites ("default.gkv",
     // "default.kv" and "default.oth", whatever the case).
     static bool isKeptDefault(const char* name);

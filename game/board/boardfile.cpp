@@ -167,6 +167,18 @@ std::string OrvexBoard::filePath(const char* name) {
     return path;
 }
 
+const char* OrvexBoard::boardNameProblem(const char* name) {
+    if (!name || !*name) return "no board name given";
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return "a board name names a file, not a folder";
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        // Either slash would lead out of boards/ or into a folder of it.
+        if (c == '/' || c == '\\') return "a board name is one file name in boards/, without / or \\";
+        if (c < 0x20 || c == 0x7F) return "a board name holds no control characters";
+    }
+    return nullptr;
+}
+
 bool OrvexBoard::isKeptDefault(const char* name) {
     if (!name) return false;
     for (const char* kept : {"default.gkv", "default.kv", "default.oth"})
@@ -176,6 +188,10 @@ bool OrvexBoard::isKeptDefault(const char* name) {
 
 int OrvexBoard::loadFile(const char* name) {
     if (!name) return 0;
+    if (const char* problem = boardNameProblem(name)) {
+        debugPrintfS("ERROR: board name refused: %s\n", problem);
+        return 0;
+    }
     if (std::strncmp(name, "default.", 8) == 0) setStringOption("lastDefaultGame", name);
     const std::string path = filePath(name);
     // A folder opens for reading but holds no board: it would read as an
@@ -272,6 +288,10 @@ int OrvexBoard::loadFile(const char* name) {
 
 int OrvexBoard::saveFile(const char* name) {
     if (!name) return 0;
+    if (const char* problem = boardNameProblem(name)) {
+        debugPrintfS("ERROR: board name refused: %s\n", problem);
+        return 0;
+    }
     if (isKeptDefault(name)) {
         debugPrintfS("ERROR: the default board %s is not overwritten\n", name);
         return 0;

@@ -78,6 +78,9 @@ public:
     // not in it.
     void seatLeft(int seat);
     int hasLeft(int seat) const { return validSeat(seat) ? iSeatLeft[seat] : 0; }
+    // A new game's table: nobody has left it yet, so the end of the last
+    // game (seats that left it) is not judged again on it.
+    void newTable();
     // Drops the selection and spends the rest of the seat's turn, when it
     // is that seat's turn.
     void passTurn(int seat);

@@ -362,11 +362,13 @@ std::array<int, 3> AdvancedListCore::colour(int slot) const {
 // ---------------------------------------------------------------- sorting
 
 void AdvancedListCore::sortByColumn(int column) {
-    if (column < 0 || column > 2) return;
+    if (column < 0 || column > 2 || !iSortable) return;
     showWaitPointer(iOwner);
     VURN_ASSERT(iNumRows <= rowCapacity());
     auto first = iRows.begin();
     auto last = iRows.begin() + iNumRows;
+    // The headings that head the list keep their place above the rows.
+    while (first != last && first->heading) ++first;
     // Unstable, as the C library's qsort: rows that compare equal may
     // change places.
     if (column == 2)

@@ -114,8 +114,13 @@ public:
     void setSelectedColor(int r, int g, int b);  // slot 3
 
     // ---- Sorting, scrolling and clicks.
-    // Columns 0 to 2 sort; others do nothing.
+    // Columns 0 to 2 sort, while the list is sortable; others do nothing.
+    // Heading rows at the head of the list stay there.
     void sortByColumn(int column);
+    // Whether a click on a column title sorts (a list whose order means
+    // something, such as a conversation, is not sorted); sortable at first.
+    void setSortable(bool sortable) { iSortable = sortable; }
+    bool isSortable() const { return iSortable; }
     void updateScrollBar(int reset);
     // Refreshes the scroll bar and scrolls so that the last row is the
     // lowest one in view (with every row in view, the first row is first).
@@ -216,6 +221,7 @@ private:
     int iNumItems = 0;
     int iNumSelected = 0;
     int iScrollScale = 1;
+    bool iSortable = true;
 
     // The press waiting for its release (row -1: none).
     int iPressRow = -1;

@@ -241,6 +241,7 @@ void OrvexMainCore::buildPanel(int W, int H) {
     c->addCheckBox("observersTalk", "Observers talk", 0, W - 108, 87, 110, 18);
     c->addPushButton("talk", "Say:", 200, H - 106, 40, 18);
     c->addEntryField("talkText", "", 240, H - 106, W - 363, 18, 120);
+    c->setEnterButton("talkText", "talk");  // Enter says the line, as "Say:" does
     c->addPushButton("pass", "Pass", W - 121, H - 106, 40, 18);
     c->addPushButton("fire", "Fire", W - 81, H - 106, 40, 18);
     c->addPushButton("quit", "Quit", W - 41, H - 106, 40, 18);
@@ -353,8 +354,9 @@ void OrvexMainCore::connectionChanged(const OrvexLinkChange& change) {
 void OrvexMainCore::showEmptyLobby() {
     if (!iList) return;
     removeAllRows();
-    // A game the lost connection ended stays told at the top of the lobby.
-    if (iGameLost) appendListRow(kGameLostLine, "", "");
+    // A game the lost connection ended stays told at the top of the lobby,
+    // as a heading: nobody to choose.
+    if (iGameLost) appendListRow(kGameLostLine, "", "", true);
     repaintList();
     iList->updateScrollBar(1);
 }
@@ -399,11 +401,16 @@ void OrvexMainCore::setValue(const char* name, const char*) {
 
 void OrvexMainCore::talk() {
     const std::string text = iCanvas->findWidget("talkText") ? iCanvas->getValue("talkText") : "";
-    if (text.empty()) return;
+    // A line of blanks says nothing.
+    if (text.find_first_not_of(" \t") == std::string::npos) return;
     if (text.size() >= 5 && compareNoCase(text.substr(0, 5).c_str(), "load ") == 0) {
         loadCommand(text.c_str() + 5);
     } else if (text.size() >= 5 && compareNoCase(text.substr(0, 5).c_str(), "save ") == 0) {
         saveCommand(text.c_str() + 5);
+    } else if (!iInGame) {
+        // The server relays chat within a game only: in the lobby the line
+        // would reach nobody.
+        showStatus("Not sent: chat lines reach the players of a game");
     } else {
         queue(chatMessage(getMySeat(), text.c_str()));
     }
@@ -420,8 +427,25 @@ bool OrvexMainCore::loadBoardFile(const char* name) {
     return false;
 }
 
+namespace {
+
+// A typed name as the status line shows it: a control byte would be drawn
+// as nothing or break the line.
+std::string shownName(const char* name) {
+    std::string shown = name ? name : "";
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
+}  // namespace
+
 void OrvexMainCore::loadCommand(const char* name) {
     if (!getBoard()) return;
+    if (const char* problem = OrvexBoard::boardNameProblem(name)) {
+        showInfo2(("Cannot load the board " + shownName(name) + ": ").c_str(), problem);
+        return;
+    }
     if (iInGame) {
         // Nothing of it would reach the other players: their boards would
         // take every later move differently.
@@ -443,6 +467,10 @@ void OrvexMainCore::loadCommand(const char* name) {
 void OrvexMainCore::saveCommand(const char* name) {
     OrvexBoard* board = getBoard();
     if (!board) return;
+    if (const char* problem = OrvexBoard::boardNameProblem(name)) {
+        showInfo2(("Cannot save the board as " + shownName(name) + ": ").c_str(), problem);
+        return;
+    }
     const std::string path = OrvexBoard::filePath(name);
     if (OrvexBoard::isKeptDefault(name))
         showInfo2(("Cannot save the board as " + std::string(name)).c_str(),
@@ -534,13 +562,22 @@ void OrvexMainCore::onMenuItem(const char* name) {
 
 void OrvexMainCore::takeSnapshot() {
     auto* view = dynamic_cast<OrvexBoardCore*>(boardView());
-    if (!view) return;
+    if (!view) {
+        showStatus("Cannot take a snapshot: the board window is not open");
+        return;
+    }
     // The view draws a frame and reads it back before it is shown: rows of
     // its canvas's width, bottom row first, padded to 4 bytes.
     ViewPixels pixels;
-    if (!view->readPixels(&pixels)) return;
-    if (auto image = snapshotImage(pixels.bytes.data(), pixels.bytes.size(), pixels.width, pixels.height))
-        (void)saveSnapshot(*image);  // a failure is logged; the old snapshot files stay
+    std::unique_ptr<Image> image;
+    if (view->readPixels(&pixels))
+        image = snapshotImage(pixels.bytes.data(), pixels.bytes.size(), pixels.width, pixels.height);
+    if (!image) {
+        showStatus("Cannot take a snapshot: the board could not be read from its window");
+        return;
+    }
+    // A file that cannot be written keeps the old snapshot.
+    showStatus(saveSnapshot(*image).told);
 }
 
 void OrvexMainCore::boardViewClosed(OrvexBoardCore*) {

@@ -197,8 +197,9 @@ private:
     void showStatus(const std::string& text);
     void onSeatLabelBackground(int seat, int r, int g, int b);
     void takeSnapshot();
-    // A list row of the lobby or the chat, with its four cells.
-    void appendListRow(const char* cell0, const char* history, const char* key);
+    // A list row of the lobby or the chat, with its four cells; a heading
+    // row is one that tells and cannot be selected.
+    void appendListRow(const char* cell0, const char* history, const char* key, bool heading = false);
     void removeAllRows();
     void repaintList();
     void resizeBoardView(int w, int h);

@@ -85,14 +85,17 @@ void OrvexMainCore::removeAllRows() {
     while (iList->getActiveList() > 0) iList->removeRow(iList->getActiveList() - 1);
 }
 
-void OrvexMainCore::appendListRow(const char* text, const char* history, const char* key) {
+void OrvexMainCore::appendListRow(const char* text, const char* history, const char* key, bool heading) {
     const int row = iList->rowCount();
     iList->setCell(row, 0, text);
     iList->setCell(row, 1, "");
     iList->setCell(row, 2, history);
     iList->setCell(row, kKeyColumn, key);
     iList->setRowCount(row + 1);
-    iList->setItemCount(iList->itemCount() + 1);
+    if (heading)
+        iList->row(row)->heading = 1;  // told, not chosen: no item
+    else
+        iList->setItemCount(iList->itemCount() + 1);
 }
 
 void OrvexMainCore::initPlayerList() {
@@ -105,6 +108,7 @@ void OrvexMainCore::initPlayerList() {
     iList->addColumn("History", 100, 0.0);
     iList->addColumn("ids", 0, 0.0);
     iList->computeColumnWidths();
+    iList->setSortable(true);
     iLobbyMode = 1;
     iInGame = 0;
 }
@@ -117,12 +121,15 @@ void OrvexMainCore::initChatList() {
     iList->setColorTriple(255, 255, 255);
     iList->addColumn("Chat/Information", 0, 1.0);
     iList->computeColumnWidths();
+    // The chat is a conversation: its lines keep the order they came in.
+    iList->setSortable(false);
     iLobbyMode = 0;
     iInGame = 1;
     iGameOverAnnounced = 0;
     // A board loaded in the lobby was one to look at: the game is played on
     // the start board of its style, whose seat names announce the players.
     if (OrvexBoard* board = getBoard()) board->loadStartBoard();
+    iGame->newTable();
     iGame->setCurrentPlayer(1);
     iGame->showTurn();
     checkGameOver();

@@ -1,6 +1,8 @@
 #include "game/match/snapshot.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "framework/app/debuglog.h"
 #include "framework/image/image.h"
@@ -26,10 +28,32 @@ std::unique_ptr<Image> snapshotImage(const uint8_t* readRows, std::size_t byteCo
     return image;
 }
 
-int saveSnapshot(Image& image) {
-    int ok = 1;
-    if (testMode && !image.save("snapshot.gif", "GIF")) ok = 0;
-    if (!image.save("snapshot.png", "PNG")) ok = 0;
-    if (!ok) debugLog("ERROR: the snapshot could not be saved\n");
-    return ok;
+SnapshotSaved saveSnapshot(Image& image) {
+    std::vector<std::string> written, failed;
+    // The GIF of test mode first, then the PNG; each is tried.
+    for (const char* format : {"GIF", "PNG"}) {
+        if (std::strcmp(format, "GIF") == 0 && !testMode) continue;
+        const std::string file = std::strcmp(format, "GIF") == 0 ? "snapshot.gif" : "snapshot.png";
+        std::string error;
+        if (image.save(file.c_str(), format, &error)) {
+            written.push_back(file);
+            continue;
+        }
+        debugPrintfSS("ERROR: the snapshot could not be saved as %s: %s\n", file.c_str(), error.c_str());
+        failed.push_back(file);
+    }
+    auto joined = [](const std::vector<std::string>& files) {
+        std::string text;
+        for (const std::string& f : files) text += (text.empty() ? "" : " and ") + f;
+        return text;
+    };
+    SnapshotSaved saved;
+    saved.ok = failed.empty();
+    if (!written.empty()) saved.told = "Saved the snapshot as " + joined(written);
+    if (!failed.empty())
+        // The picture is whole: what fails is the writing (the log has the
+        // writer's own words).
+        saved.told += (saved.told.empty() ? "Cannot save the snapshot as " : "; cannot save it as ") + joined(failed) +
+                      ": the file cannot be written";
+    return saved;
 }

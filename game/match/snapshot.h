@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct Image;
 
@@ -20,6 +21,17 @@ int paddedRowBytes(int width);
 // padding).
 std::unique_ptr<Image> snapshotImage(const uint8_t* readRows, std::size_t byteCount, int width, int height);
 
+// What a snapshot's save wrote: the files, or the one that failed and why.
+struct SnapshotSaved {
+    bool ok = false;
+    // For the status line: "Saved the snapshot as snapshot.png" (in test
+    // mode "snapshot.gif and snapshot.png"), and what could not be saved:
+    // "Cannot save the snapshot as snapshot.png: the file cannot be
+    // written" (the writer's reason goes to the debug log).
+    std::string told;
+};
+
 // Saves the image as "snapshot.png", and as "snapshot.gif" too in test
-// mode. 1 when every file was written.
-[[nodiscard]] int saveSnapshot(Image& image);
+// mode (the GIF first). Each is tried; a file that fails keeps its old
+// contents.
+[[nodiscard]] SnapshotSaved saveSnapshot(Image& image);

@@ -136,6 +136,13 @@ class LimitedEntry : public Tracked<W> {
 public:
     using Tracked<W>::Tracked;
     int handle(int event) override {
+        // Enter tells the listener (a field may send its line with it); the
+        // control may be gone once it has been told.
+        if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+            !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
+            if (this->impl) this->impl->raise(ControlEventKind::Enter);
+            return 1;
+        }
         const int limit = this->impl ? this->impl->maxLength : 0;
         if (limit <= 0 || !insertsText(event)) return Tracked<W>::handle(event);
         const int selected =

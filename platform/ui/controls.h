@@ -72,7 +72,7 @@ enum class ControlEventKind {
     Command,  // a push button was pressed
     Edit,     // the text of an entry field changed
     Select,   // a check box, radio button, combo box or list changed
-    Enter,    // a list entry was double-clicked, or Enter pressed on a list
+    Enter,    // a list entry was double-clicked, or Enter pressed on a list or an entry field
     Scroll,   // a scroll bar moved
 };
 

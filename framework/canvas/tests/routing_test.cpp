@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "framework/canvas/tests/canvas_support.h"
 
@@ -52,6 +53,30 @@ TEST_F(CanvasFixture, EachKindDeliversItsValueByName) {
         control(c.name)->raiseForTests(c.event);
         ASSERT_EQ(core->got.size(), 1u);
         EXPECT_EQ(core->got[0], c.expected);
+    }
+}
+
+// Enter in an entry field presses the button set for it (its command, by
+// the button's name); in a field without one it delivers nothing.
+TEST_F(CanvasFixture, EnterInAnEntryFieldPressesItsButton) {
+    describeEveryKind(canvas);
+    canvas->addEntryField("other", "", 10, 160, 150, -1, 80);
+    canvas->realize();
+    canvas->setEnterButton("talkText", "start");
+    canvas->setEnterButton("info", "start");  // a label takes no Enter
+    struct Case {
+        const char* field;
+        std::vector<Delivered> expected;
+    };
+    const Case cases[] = {
+        {"talkText", {textValue("start", nullptr)}},
+        {"other", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        core->got.clear();
+        control(c.field)->raiseForTests(ControlEventKind::Enter);
+        EXPECT_EQ(core->got, c.expected);
     }
 }
 

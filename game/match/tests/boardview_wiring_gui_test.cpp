@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "framework/canvas/supercanvas.h"
 #include "framework/image/image.h"
@@ -12,9 +14,12 @@
 #include "game/match/orvexmaincore.h"
 #include "game/match/tests/maincore_support.h"
 #include "game/view/boardcore.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "testing/window_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -81,6 +86,17 @@ TEST_F(MainBoardView, TheRotateItemsTurnTheViewAndTheSnapshotIsUpright) {
     EXPECT_GT(shot.top, 100);  // as on the screen: turned, and upright
     EXPECT_EQ(shot.bottom, 0);
     EXPECT_TRUE(folder.exists("snapshot.gif"));  // test mode
+    // The status line names what was written.
+    EXPECT_EQ(core->canvas()->getControl("info")->text(), " Saved the snapshot as snapshot.gif and snapshot.png");
+    match_testing::screenshot("snapshot-saved");
+
+    // A snapshot file that cannot be written is told.
+    fs::remove("snapshot.png");
+    fs::create_directory("snapshot.png");
+    core->setIntValue("snapshotMI", 1);
+    const std::string told = core->canvas()->getControl("info")->text();
+    EXPECT_EQ(told, " Saved the snapshot as snapshot.gif; cannot save it as snapshot.png: the file cannot be written");
+    match_testing::screenshot("snapshot-refused");
 }
 
 TEST_F(MainBoardView, ClosingTheBoardWindowEndsTheProgram) {

@@ -2,11 +2,16 @@
 // messages it sends collected in a list instead of going to a server.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@
 using match_testing::clickControl;
 using match_testing::MainWindowFixture;
 using Texts = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -91,6 +97,9 @@ TEST_F(MainWindow, PanelCommandsActOnlyWhereTheyMayAndSendWhatTheyMust) {
          }},
         {"talk sends the line with the local seat", inGameAs(2), "talk", "hello all", {"PT"}, nullptr},
         {"talk with an empty field sends nothing", inGameAs(1), "talk", "", {}, nullptr},
+        {"talk with a line of blanks sends nothing", inGameAs(1), "talk", "   ", {}, nullptr},
+        {"talk in the lobby reaches nobody: nothing is sent, the status line says why", inLobby, "talk", "hello all",
+         {}, [](MainWindowFixture& f) { EXPECT_EQ(f.text("info"), " Not sent: chat lines reach the players of a game"); }},
         {"a line beginning LOAD loads that board in the lobby and sends nothing", inLobby, "talk", "LOAD default.chk",
          {}, [](MainWindowFixture& f) { EXPECT_TRUE(f.core->getBoard()->isChkStyle()); }},
         {"a line beginning load is refused in a game and sends nothing", inGameAs(1), "talk", "load default.chk", {},
@@ -141,11 +150,12 @@ TEST_F(MainWindow, TheChatsLoadAndSaveTellWhatTheyDidOnTheStatusLine) {
          " Cannot load the board nosuch.kv", "gkv", " 00:00"},
         {"a board that loads replaces the failure's text", {}, "load default.chk",
          " Loaded the board boards/default.chk; a game starts on the start board of your style", "chk", " 00:00"},
-        {"a folder is no board", {}, "load ", " Cannot load the board ", "chk", " 00:00"},
+        {"no name is no board", {}, "load ", " Cannot load the board : no board name given", "chk", " 00:00"},
+        {"a folder is no board", {}, "load adir", " Cannot load the board adir", "chk", " 00:00"},
         {"a default board is never overwritten", {}, "save default.oth",
          " Cannot save the board as default.oth: that default board is never overwritten", "chk", " 00:00"},
-        {"a board that cannot be written", {}, "save nofolder/mine.chk",
-         " Cannot save the board as boards/nofolder/mine.chk: the file cannot be written", "chk", " 00:00"},
+        {"a board that cannot be written", {}, "save adir",
+         " Cannot save the board as boards/adir: the file cannot be written", "chk", " 00:00"},
         {"a save that succeeds replaces the failure's text", {}, "save mine.chk",
          " Saved the board as boards/mine.chk", "chk", " 00:00"},
         {"the game starts on the start board of the chosen style, not the one loaded",
@@ -160,6 +170,7 @@ TEST_F(MainWindow, TheChatsLoadAndSaveTellWhatTheyDidOnTheStatusLine) {
     };
     // clang-format on
     setStringOption("lastDefaultGame", "default.gkv");
+    folder.write("boards/adir/inside", "");
     open();
     moveSelectionAside();  // it opens over the panel
     for (const Step& s : steps) {
@@ -187,6 +198,93 @@ TEST_F(MainWindow, TheChatsLoadAndSaveTellWhatTheyDidOnTheStatusLine) {
     clickControl(core, "talk");
     ASSERT_TRUE(testing_support::waitFor([&] { return core->getBoard()->isKvStyle() != 0; }, 10)) << text("info");
     EXPECT_EQ(text("info"), " Loaded the board boards/default.kv; a game starts on the start board of your style");
+}
+
+// Every file of the folder below `top` but those below `skip`, with its
+// contents.
+std::map<std::string, std::string> filesBelow(const std::string& top, const std::string& skip) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), top).generic_string();
+        if (!skip.empty() && rel.rfind(skip, 0) == 0) continue;
+        // The debug log grows with every command.
+        if (!it->is_regular_file() || rel == "note.txt" || rel == "error.txt") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files[rel] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// A board name is one file name inside boards/: "save NAME" and "load
+// NAME" refuse every other form, say why on the status line, and read or
+// write nothing outside boards/ (the player's options, the folder beside
+// the program folder, an absolute path).
+TEST_F(MainWindow, BoardNamesStayInsideTheBoardsFolder) {
+    const std::string outside = fs::path(folder.path()).parent_path().string();
+    const std::string beside = outside + "/vurn-beside-" + std::to_string(::getpid());
+    fs::create_directories(beside + "/user");
+    const std::string besideOptions = "player of the folder beside";
+    { std::ofstream(beside + "/user/options_vurn.gkv") << besideOptions; }
+    const std::string besideName = fs::path(beside).filename().string();
+    const std::string oneName = "a board name is one file name in boards/, without / or \\";
+    struct Case {
+        std::string name;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"../escape", oneName},
+        {"../user/options_vurn.gkv", oneName},
+        {"../../" + besideName + "/user/options_vurn.gkv", oneName},
+        {beside + "/abs.kv", oneName},
+        {"sub/../../x", oneName},
+        {"..\\escape", oneName},
+        {"..", "a board name names a file, not a folder"},
+        {".", "a board name names a file, not a folder"},
+        {"", "no board name given"},
+        {"tab\there", "a board name holds no control characters"},
+        {"line\nfeed", "a board name holds no control characters"},
+    };
+    open();
+    folder.write("user/options_vurn.gkv", "the player's own options\n");
+    folder.write("escape", "mine");
+    const auto before = filesBelow(folder.path(), "boards/");
+    const auto boardsBefore = filesBelow(folder.path() + "/boards", "");
+    for (const Case& c : cases) {
+        for (const char* command : {"save ", "load "}) {
+            const std::string typed = command + c.name;
+            SCOPED_TRACE(typed);
+            core->canvas()->setValue("talkText", typed.c_str());
+            core->setValue("talk", nullptr);
+            std::string shown = c.name;
+            for (char& ch : shown)
+                if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
+            const std::string lead =
+                std::string(command) == "save " ? " Cannot save the board as " : " Cannot load the board ";
+            EXPECT_EQ(text("info"), lead + shown + ": " + c.why);
+            EXPECT_TRUE(filesBelow(folder.path(), "boards/") == before) << "a file outside boards/ changed";
+            EXPECT_TRUE(filesBelow(folder.path() + "/boards", "") == boardsBefore) << "boards/ changed";
+            EXPECT_FALSE(fs::exists(outside + "/escape"));
+            EXPECT_FALSE(fs::exists(outside + "/x"));
+            EXPECT_FALSE(fs::exists(beside + "/abs.kv"));
+            std::ifstream in(beside + "/user/options_vurn.gkv");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), besideOptions);
+            EXPECT_TRUE(takeSent().empty());
+        }
+    }
+    EXPECT_EQ(folder.read("user/options_vurn.gkv"), "the player's own options\n");
+    core->canvas()->setValue("talkText", "save ../user/options_vurn.gkv");
+    core->setValue("talk", nullptr);
+    moveSelectionAside();
+    pump(0.2);
+    match_testing::screenshot("board-name-refused");
+    // A plain name still saves, inside boards/.
+    core->canvas()->setValue("talkText", "save escape");
+    core->setValue("talk", nullptr);
+    EXPECT_EQ(text("info"), " Saved the board as boards/escape");
+    EXPECT_EQ(folder.read("escape"), "mine");
+    fs::remove_all(beside);
 }
 
 // The protocol core's news of its connection, as the main window takes it.
@@ -225,9 +323,21 @@ TEST_F(MainWindow, ConnectionNewsShowsOnTheStatusLineEndsTheGameAndShowsTheLobby
         // The line names nobody: choosing it sends nothing.
         f.core->onListSelect(AdvancedListCore::kSelectEvent, nullptr, 0);
         EXPECT_TRUE(f.takeSent().empty());
-        // The lobby's rows come after it.
+        // It tells and cannot be chosen: a click on it selects nothing.
+        AdvancedListCore* list = f.core->listCore();
+        EXPECT_EQ(list->isRowMarked(0), 1) << "a heading";
+        list->onRowClick(40, 16 + 8, 1, 1, 0);
+        list->onRowClick(40, 16 + 8, 1, -1, 0);
+        EXPECT_EQ(list->isRowSelected(0), 0);
+        EXPECT_EQ(list->selectedCount(), 0);
+        EXPECT_TRUE(f.takeSent().empty());
+        // The lobby's rows come after it, and stay after it when sorted.
         f.receive(lobbyRowMessage(7, 300, "Bob"));
-        EXPECT_EQ(f.column(0), (Texts{lostLine, "Bob"}));
+        f.receive(lobbyRowMessage(8, 300, "Al"));
+        EXPECT_EQ(f.column(0), (Texts{lostLine, "Bob", "Al"}));
+        EXPECT_EQ(list->itemCount(), 2);
+        list->onRowClick(40, 5, 1, 1, 0);
+        EXPECT_EQ(f.column(0), (Texts{lostLine, "Al", "Bob"}));
     };
     // clang-format off
     const Case cases[] = {

@@ -2,8 +2,9 @@
 // that plays a game on the first connection, lets it go, closes the next
 // twenty connections at once and then answers. The chat, then the lobby,
 // keep the lost game in view; the status line says "Connected" only on a
-// connection on which the server has spoken; the chat line typed during
-// the storm follows the one login of the connection that lasts.
+// connection on which the server has spoken; a chat line typed during the
+// storm, out of any game, is not sent, and the status line says so; the
+// connection that lasts gets one login.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -101,18 +102,21 @@ TEST_F(Reconnect, AReconnectStormKeepsTheLostGameInViewAndSaysConnectedOnlyOnceT
     const std::string line = "anyone";
     for (char c : line) xdotool(std::string("key --clearmodifiers ") + c);
     ASSERT_TRUE(testing_support::waitFor([&] { return text("talkText") == line; }, 10));
+    const std::string notSent = " Not sent: chat lines reach the players of a game";
     clickControl(core, "talk");
-    ASSERT_TRUE(testing_support::waitFor([&] { return com->queuedMessages() == 1; }, 10));
+    ASSERT_TRUE(run([&] { return statusDuringStorm.count(notSent) != 0 || text("info") == notSent; }));
+    EXPECT_EQ(com->queuedMessages(), 0);
     match_testing::screenshot("reconnect_storm");
 
-    // The connection that lasts: one login, then the line; the lobby's row
-    // below the lost game's line.
-    const std::string wanted = loginBlock + frame(ll) + frame(chatMessage(core->getMySeat(), line.c_str()));
+    // The connection that lasts: one login; the lobby's row below the lost
+    // game's line.
+    const std::string wanted = loginBlock + frame(ll);
     ASSERT_TRUE(run([&] {
         return text("info") == connected && column(0).size() == 2 &&
                peer.receivedByConnection().back().size() >= wanted.size();
     }));
     EXPECT_EQ(column(0), (Texts{lostLine, "Zoe"}));
+    statusDuringStorm.erase(notSent);
     EXPECT_EQ(statusDuringStorm, std::set<std::string>{noConnection});
     const std::vector<std::string> got = peer.receivedByConnection();
     ASSERT_EQ(got.size(), static_cast<std::size_t>(kStorm + 2));

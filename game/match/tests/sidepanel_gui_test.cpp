@@ -149,6 +149,47 @@ TEST_F(SidePanel, TheGameOverLineIsWrittenOnceBetweenTwoStartsOfTheChat) {
     EXPECT_EQ(column(0), (Texts{joined("Red"), "GAME OVER - There were no winners.\n"}));
 }
 
+// The chat keeps the order in which its lines came: a click on its header
+// sorts nothing, and later lines follow the earlier ones. The lobby's
+// columns still sort. A new game's chat holds only that game's lines, also
+// after a game that ended when the other seats left (whose end would
+// otherwise be judged again at the next table).
+TEST_F(SidePanel, TheChatKeepsItsOrderAndEachGameHasItsOwn) {
+    auto clickHeader = [&] {
+        AdvancedListCore* list = core->listCore();
+        list->onRowClick(10, 5, 1, 1, 0);
+        list->onRowClick(10, 5, 1, -1, 0);
+    };
+    open();
+    for (const char* name : {"Ann", "Ben", "Cid", "Dan"}) receive(LPA(name));
+    receive(LPB(2, 4));
+    receive(PT("zebra"));
+    receive(PT("apple"));
+    const Texts before = column(0);
+    clickHeader();
+    EXPECT_EQ(column(0), before) << "the header sorted the chat";
+    receive(PT("middle"));
+    Texts now = before;
+    now.push_back("middle");
+    EXPECT_EQ(column(0), now);
+    for (int seat : {1, 3, 4}) receive(LPD(seat));
+    ASSERT_EQ(column(0).back(), "GAME OVER - Green wins.\n");
+
+    core->setValue("quit", nullptr);
+    receive(LA(1, 2, "Bob"));
+    receive(LA(3, 4, "Al"));
+    clickHeader();
+    EXPECT_EQ(column(0), (Texts{"Al", "Bob"})) << "the lobby sorts";
+
+    receive(codeMessage("LPC"));
+    receive(LPA("Ann"));
+    EXPECT_EQ(column(0), Texts{joined("Red")}) << "only the new game's lines";
+    receive(PT("b"));
+    receive(PT("a"));
+    clickHeader();
+    EXPECT_EQ(column(0), (Texts{joined("Red"), "b", "a"}));
+}
+
 TEST_F(SidePanel, SeatNamesFollowTheBoardStyle) {
     open();
     struct Case {

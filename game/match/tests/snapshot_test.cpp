@@ -75,7 +75,10 @@ TEST(Snapshot, SavesPngAlwaysAndGifInTestMode) {
         debugLog("settles the test mode\n");
         std::vector<uint8_t> rows = readBack(5, 3);
         std::unique_ptr<Image> image = snapshotImage(rows.data(), rows.size(), 5, 3);
-        EXPECT_EQ(saveSnapshot(*image), 1);
+        const SnapshotSaved saved = saveSnapshot(*image);
+        EXPECT_TRUE(saved.ok);
+        EXPECT_EQ(saved.told, marker ? "Saved the snapshot as snapshot.gif and snapshot.png"
+                                     : "Saved the snapshot as snapshot.png");
         EXPECT_TRUE(folder.exists("snapshot.png"));
         EXPECT_EQ(folder.exists("snapshot.gif"), marker);
 
@@ -85,6 +88,36 @@ TEST(Snapshot, SavesPngAlwaysAndGifInTestMode) {
         EXPECT_EQ(back.iWidth, 5);
         EXPECT_EQ(back.iHeight, 3);
         EXPECT_EQ(back.iPixels24, image->iPixels24);
+        debugLogResetForTests();
+    }
+}
+
+// A snapshot file that cannot be written is told; the other file is still
+// written, and nothing is told as saved that was not.
+TEST(Snapshot, TellsWhichFileCouldNotBeWritten) {
+    struct Case {
+        const char* blocked;  // made a folder, so no file can take its name
+        const char* told;
+    };
+    const Case cases[] = {
+        {"snapshot.png",
+         "Saved the snapshot as snapshot.gif; cannot save it as snapshot.png: the file cannot be written"},
+        {"snapshot.gif",
+         "Saved the snapshot as snapshot.png; cannot save it as snapshot.gif: the file cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        testing_support::ProgramFolder folder;
+        folder.write("test.env", "");
+        folder.write(std::string(c.blocked) + "/keep", "");
+        debugLogResetForTests();
+        debugLog("settles the test mode\n");
+        std::vector<uint8_t> rows = readBack(5, 3);
+        std::unique_ptr<Image> image = snapshotImage(rows.data(), rows.size(), 5, 3);
+        const SnapshotSaved saved = saveSnapshot(*image);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.told, c.told);
+        EXPECT_TRUE(folder.exists(std::string(c.blocked) + "/keep"));
         debugLogResetForTests();
     }
 }

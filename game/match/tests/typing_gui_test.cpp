@@ -108,6 +108,46 @@ TEST_F(Typing, TheSayFieldShowsEveryKeyFromTheGameStartOn) {
     expectEveryKeyShown(core, "talkText", keys, entryText(core, "talkText"), "say_field_after_load");
 }
 
+// Enter (and the keypad's Enter) in the Say field does what "Say:" does: a
+// line goes to the server, a command acts; a line of blanks goes nowhere.
+TEST_F(Typing, EnterInTheSayFieldSaysTheLine) {
+    open();
+    receive(playerAddMessage("Guest"));
+    receive(playerAddMessage("Ann"));
+    receive(codeMessage("LPB", {2, 2}));
+    takeSent();
+    struct Case {
+        const char* typed;
+        const char* key;
+        std::vector<MessageBytes> sent;
+        std::string info;  // the status line afterwards ("" for as it was)
+    };
+    const Case cases[] = {
+        {"hello all", "Return", {chatMessage(2, "hello all")}, ""},
+        {"again", "KP_Enter", {chatMessage(2, "again")}, ""},
+        {"   ", "Return", {}, ""},
+        {"save entered.kv", "Return", {}, " Saved the board as boards/entered.kv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.key);
+        core->canvas()->setValue("talkText", "");
+        clickControl(core, "talkText");
+        xdotool(std::string("type --delay 10 '") + c.typed + "'");
+        ASSERT_TRUE(testing_support::waitFor([&] { return entryText(core, "talkText")() == c.typed; }, 10));
+        xdotool(std::string("key --clearmodifiers ") + c.key);
+        if (!c.sent.empty()) {
+            ASSERT_TRUE(testing_support::waitFor([&] { return sent.messages.size() >= c.sent.size(); }, 10));
+        } else if (!c.info.empty()) {
+            ASSERT_TRUE(testing_support::waitFor([&] { return text("info") == c.info; }, 10)) << text("info");
+            EXPECT_TRUE(folder.exists("boards/entered.kv"));
+        } else {
+            pump(0.3);
+        }
+        EXPECT_EQ(sent.messages, c.sent);
+        takeSent();
+    }
+}
+
 TEST_F(Typing, TheSelectionWindowsNameFieldShowsEveryKey) {
     open();
     SuperCore* selection = registered("SelectPlayerCore");
