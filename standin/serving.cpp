@@ -139,6 +139,17 @@ void ConnectionThreads::holdUntilStopped(int fd) const {
     }
 }
 
+void LatestTexts::add(std::string text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    texts_.push_back(std::move(text));
+    while (texts_.size() > kept_) texts_.pop_front();
+}
+
+std::vector<std::string> LatestTexts::all() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {texts_.begin(), texts_.end()};
+}
+
 bool sendText(int fd, const std::string& text) {
     int err = 0;
     return tcp::sendAll(fd, text.data(), static_cast<long>(text.size()), 10000, &err) == static_cast<long>(text.size());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -71,6 +72,21 @@ private:
     std::condition_variable wake_;  // stop() ends the accepting thread's pause
     std::list<Worker> workers_;     // guarded by mutex_
     std::vector<int> connections_;
+};
+
+// The latest texts a service was sent (request lines, command lines), at
+// most `kept` of them, in arrival order: a stand-in left running holds no
+// more however much its clients send. Every connection's thread may add.
+class LatestTexts {
+public:
+    explicit LatestTexts(std::size_t kept) : kept_(kept) {}
+    void add(std::string text);
+    std::vector<std::string> all() const;
+
+private:
+    const std::size_t kept_;
+    mutable std::mutex mutex_;
+    std::deque<std::string> texts_;  // guarded by mutex_
 };
 
 // How long a stand-in waits for a client's next bytes.

@@ -8,6 +8,7 @@
 #include "game/protocol/catalogue.h"
 #include "platform/net/tcp.h"
 #include "platform/os/thread.h"
+#include "standin/serving.h"
 
 namespace tcp = platform::net;
 
@@ -78,6 +79,7 @@ bool GameServer::start() {
         listeners_.push_back(fd);
         ports_.push_back(bound);
     }
+    acceptPausedUntilMs_.assign(listeners_.size(), 0);
     thread_ = std::thread([this] { loop(); });
     return true;
 }
@@ -98,8 +100,9 @@ void GameServer::stop() {
 void GameServer::loop() {
     std::vector<tcp::Poller::Event> events;
     while (!stopping_) {
-        if (!poller_->wait(kLoopWaitMs, &events)) break;
+        if (!poller_->wait(loopWaitMs(), &events)) break;
         std::lock_guard<std::mutex> lock(mutex_);
+        resumeAccepting();
         for (const tcp::Poller::Event& e : events) {
             auto listener = std::find(listeners_.begin(), listeners_.end(), e.fd);
             if (listener != listeners_.end()) {
@@ -119,8 +122,13 @@ void GameServer::loop() {
 
 void GameServer::acceptAll(int lobby, int listenFd) {
     for (;;) {
-        int fd = tcp::acceptConnection(listenFd, 0);
-        if (fd < 0) return;
+        int err = 0;
+        int fd = tcp::acceptConnection(listenFd, 0, &err);
+        if (fd < 0) {
+            // None waiting (0), or none that can be taken now.
+            if (err != 0) pauseAccepting(lobby);
+            return;
+        }
         ++accepted_;
         if (options_.socketSendBufferBytes > 0) tcp::setSendBuffer(fd, options_.socketSendBufferBytes);
         // Relayed moves and lines are small: out at once, not held for an
@@ -140,6 +148,30 @@ void GameServer::acceptAll(int lobby, int listenFd) {
         byFd_[static_cast<std::size_t>(fd)] = player;
         awaitingLogin_.push_back(player);
     }
+}
+
+void GameServer::pauseAccepting(int lobby) {
+    ++acceptFailures_;
+    poller_->remove(listeners_[static_cast<std::size_t>(lobby)]);
+    acceptPausedUntilMs_[static_cast<std::size_t>(lobby)] = platform::monotonicMs() + kAcceptBackOff.count();
+}
+
+void GameServer::resumeAccepting() {
+    const long long now = platform::monotonicMs();
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        long long& until = acceptPausedUntilMs_[i];
+        if (until == 0 || until > now) continue;
+        // A port that cannot be watched yet waits another pause.
+        until = poller_->add(listeners_[i], false) ? 0 : now + kAcceptBackOff.count();
+    }
+}
+
+int GameServer::loopWaitMs() const {
+    long long wait = kLoopWaitMs;
+    const long long now = platform::monotonicMs();
+    for (long long until : acceptPausedUntilMs_)
+        if (until != 0) wait = std::min(wait, std::max(until - now, 0LL));
+    return static_cast<int>(wait);
 }
 
 void GameServer::readFrom(Player& p) {

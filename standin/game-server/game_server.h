@@ -32,6 +32,9 @@
 //     queue, sent as room comes; a queue that overflows lets the
 //     connection go.
 //   - A connection must send its login block within the login time-out.
+//   - Out of descriptors, a port's connections wait in its listening queue:
+//     the server pauses a tenth of a second before it accepts again, and
+//     serves them once descriptors are free.
 // The server's stream to the client is not framed. The same code runs as
 // the program vurnorvexi-game-server and as a test fixture on free ports.
 #include <atomic>
@@ -106,6 +109,9 @@ public:
     // because their login block did not come in time.
     int overflows() const { return overflows_; }
     int loginTimeouts() const { return loginTimeouts_; }
+    // Accepts that failed (out of descriptors or memory), over the server's
+    // life.
+    int acceptFailures() const { return acceptFailures_; }
     // Sends raw bytes to every open connection of a lobby.
     void sendToLobby(int lobby, const MessageBytes& bytes);
     // Closes every open connection from the server's side; their rows and
@@ -121,6 +127,15 @@ private:
     // was let go, until stop.
     void loop();
     void acceptAll(int lobby, int listenFd);
+    // After a failed accept the lobby's port is not watched for a moment:
+    // its connections wait in the listening queue, and the loop does not
+    // spin on a port that stays ready while accepting fails.
+    void pauseAccepting(int lobby);
+    // Watches again the ports whose pause is over.
+    void resumeAccepting();
+    // How long the loop may wait: less than kLoopWaitMs when a pause ends
+    // sooner.
+    int loopWaitMs() const;
     void readFrom(Player& p);
     // Takes the login block and every whole frame off the head of the
     // player's input; false when the connection must end.
@@ -158,11 +173,15 @@ private:
     GameServerOptions options_;
     std::vector<int> listeners_;
     std::vector<int> ports_;
+    // By lobby: when its paused port is watched again (0: it is watched).
+    // The loop's own.
+    std::vector<long long> acceptPausedUntilMs_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
     std::atomic<int> loginBlocks_{0};
     std::atomic<int> overflows_{0};
     std::atomic<int> loginTimeouts_{0};
+    std::atomic<int> acceptFailures_{0};
     std::unique_ptr<platform::net::Poller> poller_;
     std::thread thread_;
 

@@ -18,7 +18,8 @@ namespace standin {
 
 namespace {
 
-constexpr int kLineLimit = 4096;
+// The longest line the file service takes, and its reading block.
+constexpr std::size_t kLineLimit = 4096;
 
 const char* const kGreeting[3] = {
     "vurnorvexi upgrade file service\n",
@@ -26,22 +27,45 @@ const char* const kGreeting[3] = {
     "ready\n",
 };
 
-// One line without its LF; false on a close, an error, a time-out or an
-// overlong line.
-bool readLine(int fd, std::string* line) {
-    line->clear();
-    for (;;) {
-        if (tcp::waitReadable(fd, kClientWaitUs) != tcp::Wait::Ready) return false;
-        char c = 0;
-        int err = 0;
-        long n = tcp::receiveSome(fd, &c, 1, &err);
-        if (n == tcp::kNothingWaiting) continue;
-        if (n <= 0) return false;
-        if (c == '\n') return true;
-        if (static_cast<int>(line->size()) >= kLineLimit) return false;
-        line->push_back(c);
+// The lines of one file connection, read a block at a time; the bytes
+// after a line wait for the next one.
+class LineReader {
+public:
+    LineReader(int fd, std::atomic<long>* reads) : fd_(fd), reads_(reads) {}
+
+    // The next line without its LF; false on a close, an error, a line over
+    // kLineLimit bytes, or one that has not arrived whole within the
+    // client's wait (one deadline for the whole line, however slowly its
+    // bytes come).
+    bool next(std::string* line) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(kClientWaitUs);
+        for (;;) {
+            const std::size_t end = pending_.find('\n');
+            if (end != std::string::npos && end <= kLineLimit) {
+                line->assign(pending_, 0, end);
+                pending_.erase(0, end + 1);
+                return true;
+            }
+            if (pending_.size() > kLineLimit) return false;
+            const long long leftUs =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
+            if (leftUs <= 0 || tcp::waitReadable(fd_, leftUs) != tcp::Wait::Ready) return false;
+            char block[kLineLimit];
+            int err = 0;
+            ++*reads_;
+            const long n = tcp::receiveSome(fd_, block, sizeof block, &err);
+            if (n == tcp::kNothingWaiting) continue;
+            if (n <= 0) return false;
+            pending_.append(block, static_cast<std::size_t>(n));
+        }
     }
-}
+
+private:
+    int fd_;
+    std::atomic<long>* reads_;
+    std::string pending_;  // at most kLineLimit bytes and one block
+};
 
 }  // namespace
 
@@ -156,22 +180,13 @@ void UpgradeServer::stop() {
     files_.stop();
 }
 
-std::vector<std::string> UpgradeServer::httpRequests() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return httpRequests_;
-}
+std::vector<std::string> UpgradeServer::httpRequests() const { return httpRequests_.all(); }
 
-std::vector<std::string> UpgradeServer::fileLines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return fileLines_;
-}
+std::vector<std::string> UpgradeServer::fileLines() const { return fileLines_.all(); }
 
 void UpgradeServer::serveHttp(int fd) {
     std::string request = readRequestHead(fd);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        httpRequests_.push_back(request);
-    }
+    httpRequests_.add(request);
     if (options_.fault == UpgradeFault::Silent) {
         http_.holdUntilStopped(fd);
         return;
@@ -196,12 +211,10 @@ void UpgradeServer::serveFile(int fd) {
     }
     for (const char* line : kGreeting)
         if (!sendText(fd, line)) return;
+    LineReader lines(fd, &fileReads_);
     std::string line;
-    while (readLine(fd, &line)) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            fileLines_.push_back(line);
-        }
+    while (lines.next(&line)) {
+        fileLines_.add(line);
         std::string bytes;
         if (line.rfind("SIZE ", 0) == 0) {
             bool found = lookUp(line.substr(5), &bytes);

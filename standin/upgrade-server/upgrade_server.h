@@ -7,7 +7,10 @@
 //   Files: three greeting lines; "SIZE <path>" is answered with the size in
 //         decimal or "-1"; "GET <path>" with exactly that many bytes; then
 //         the connection closes (one file per connection).
-// Fault modes let tests see the client fail cleanly. The same code runs as
+// Left running it stays bounded: a request head of at most 8 KiB and a
+// file line of at most 4 KiB each have the client's wait in all to arrive,
+// lines are read a block at a time, and only the latest requests and lines
+// are kept. Fault modes let tests see the client fail cleanly. The same code runs as
 // the program vurnorvexi-upgrade-server and as a test fixture on free
 // loopback ports.
 //
@@ -18,7 +21,6 @@
 // the root folder.
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,11 +94,17 @@ public:
     const std::string& offerPage() const { return offerPage_; }
     int filePort() const { return files_.port(); }
 
-    // What clients sent, in arrival order: each HTTP request's raw bytes,
-    // and each line the file service read (without its LF).
+    // What clients sent, in arrival order: the raw bytes of each of the
+    // latest kRequestsKept HTTP requests (their heads, at most 8 KiB each),
+    // and the latest kFileLinesKept lines the file service read (without
+    // their LF). A service left running keeps no more.
+    static constexpr std::size_t kRequestsKept = 100;
+    static constexpr std::size_t kFileLinesKept = 100;
     std::vector<std::string> httpRequests() const;
     std::vector<std::string> fileLines() const;
     int fileConnections() const { return fileConnections_; }
+    // The receive calls the file service made, over the server's life.
+    long fileReads() const { return fileReads_; }
 
 private:
     void serveHttp(int fd);
@@ -113,10 +121,10 @@ private:
     ConnectionThreads http_;
     ConnectionThreads files_;
     std::atomic<int> fileConnections_{0};
+    std::atomic<long> fileReads_{0};
 
-    mutable std::mutex mutex_;
-    std::vector<std::string> httpRequests_;
-    std::vector<std::string> fileLines_;
+    LatestTexts httpRequests_{kRequestsKept};
+    LatestTexts fileLines_{kFileLinesKept};
 
     std::string offerPage_;
     std::vector<std::pair<std::string, std::string>> offerFiles_;  // request path (no leading '/'), bytes

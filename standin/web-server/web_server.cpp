@@ -55,10 +55,7 @@ bool WebServer::start() {
 
 void WebServer::stop() { connections_.stop(); }
 
-std::vector<std::string> WebServer::requests() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return {requests_.begin(), requests_.end()};
-}
+std::vector<std::string> WebServer::requests() const { return requests_.all(); }
 
 bool WebServer::page(const std::string& requestPath, std::string* type, std::string* body) const {
     std::string path = requestPath.substr(0, requestPath.find_first_of("?#"));
@@ -80,11 +77,7 @@ void WebServer::serve(int fd) {
     const std::string head = readRequestHead(fd, 8192, options_.requestHeadUs);
     std::string method, path;
     requestLine(head, &method, &path);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        requests_.push_back(head.substr(0, head.find_first_of("\r\n")));
-        if (requests_.size() > kRequestsKept) requests_.pop_front();
-    }
+    requests_.add(head.substr(0, head.find_first_of("\r\n")));
     if (method != "GET" && method != "HEAD") {
         sendText(fd, reply("501 Not Implemented", "text/html", "<html><body>Not implemented</body></html>\n", true));
         return;

@@ -12,8 +12,6 @@
 // connections never hold up the others, and its request head has
 // requestHeadUs in all to arrive. The same code runs as the program
 // vurnorvexi-web-server and as a test fixture on a free loopback port.
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,8 +53,7 @@ private:
 
     WebServerOptions options_;
     ConnectionThreads connections_;
-    mutable std::mutex mutex_;
-    std::deque<std::string> requests_;
+    LatestTexts requests_{kRequestsKept};
 };
 
 }  // namespace standin

@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/datafiles.h"
@@ -557,6 +563,84 @@ TEST_F(GameServerTest, ALoginBlockThatNeverComesClosesTheConnection) {
     EXPECT_TRUE(partial.closedByServer());
     EXPECT_EQ(server.loginTimeouts(), 2);
     EXPECT_FALSE(ann.closedByServer(100));
+    EXPECT_EQ(server.lobbyNames(0), std::vector<std::string>{"Ann"});
+}
+
+// Uses up this process's descriptors: lowers its limit to a few above the
+// ones open and fills the rest with copies of /dev/null; the destructor
+// frees them and puts the limit back.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int first = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (first < 0) return;
+        fillers_.push_back(first);
+        rlimit low = saved_;
+        low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, static_cast<rlim_t>(first) + 32);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (;;) {
+            const int fd = ::fcntl(first, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) break;
+            fillers_.push_back(fd);
+        }
+    }
+    ~DescriptorsUsedUp() {
+        for (int fd : fillers_) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    // Frees one descriptor for the caller's next one.
+    bool freeOne() {
+        if (fillers_.size() < 2) return false;
+        ::close(fillers_.back());
+        fillers_.pop_back();
+        return true;
+    }
+    // No descriptor is left: opening one fails.
+    static bool noneLeft() {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        return fd < 0 && errno == EMFILE;
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> fillers_;
+};
+
+// Out of descriptors, a waiting connection leaves the port ready while
+// accepting fails: the server pauses between attempts instead of trying
+// again at once, and serves the connection once descriptors are free.
+TEST(GameServerUnderLoad, OutOfDescriptorsItPausesAndServesOnceSomeAreFree) {
+    standin::GameServerOptions o;
+    o.ports = {0};
+    standin::GameServer server(o);
+    ASSERT_TRUE(server.start());
+    std::unique_ptr<RawClient> ann;
+    int failures = 0;
+    long long waitedMs = 0;
+    {
+        DescriptorsUsedUp used;
+        ASSERT_TRUE(DescriptorsUsedUp::noneLeft());
+        // One descriptor for the client's socket; the server has none for
+        // its end.
+        ASSERT_TRUE(used.freeOne());
+        ann = std::make_unique<RawClient>(server.port(0));
+        const long long start = platform::monotonicMs();
+        while (server.acceptFailures() == 0 && platform::monotonicMs() - start < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(server.acceptFailures(), 0) << "the server never ran out of descriptors";
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        failures = server.acceptFailures();
+        waitedMs = platform::monotonicMs() - start;
+        EXPECT_EQ(server.connectionsAccepted(), 0);
+    }
+    // About one attempt a tenth of a second; without a pause, thousands.
+    EXPECT_LE(failures, 5 + 2 * waitedMs / 100) << "in " << waitedMs << " ms";
+    ann->sendLogin();
+    ann->sendFrame(loginMessage("Ann"));
+    ASSERT_EQ(ann->read(1).size(), 1u);
+    EXPECT_EQ(server.connectionsAccepted(), 1);
     EXPECT_EQ(server.lobbyNames(0), std::vector<std::string>{"Ann"});
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "standin/upgrade-server/upgrade_server.h"
@@ -25,6 +26,15 @@ private:
     std::string top_;
 };
 
+// A server of the folder's root, started.
+std::unique_ptr<standin::UpgradeServer> serving(const ServedFolder& folder) {
+    standin::UpgradeServerOptions o;
+    o.root = folder.root();
+    auto server = std::make_unique<standin::UpgradeServer>(o);
+    EXPECT_TRUE(server->start());
+    return server;
+}
+
 // Sends a text and returns everything the server sends until it closes.
 std::string exchange(int port, const std::string& text) { return standin::exchangeOnLoopback(port, text); }
 
@@ -32,10 +42,8 @@ const std::string kGreeting = "vurnorvexi upgrade file service\nstand-in\nready\
 
 TEST(UpgradeServer, ServesFilesAndStaysInsideItsFolder) {
     ServedFolder folder;
-    standin::UpgradeServerOptions o;
-    o.root = folder.root();
-    standin::UpgradeServer server(o);
-    ASSERT_TRUE(server.start());
+    const auto served = serving(folder);
+    standin::UpgradeServer& server = *served;
     struct Case {
         bool http;
         std::string sent;
@@ -138,6 +146,63 @@ TEST(UpgradeServer, BodyFaults) {
         ASSERT_TRUE(server.start());
         EXPECT_EQ(exchange(server.filePort(), "SIZE big.gz\nGET big.gz\n"), kGreeting + "3000\n" + c.sent);
     }
+}
+
+// Lines up to the limit are answered; a longer one closes the connection
+// unanswered, however its bytes arrive.
+TEST(UpgradeServer, FileLinesUpToTheLimit) {
+    ServedFolder folder;
+    const auto served = serving(folder);
+    standin::UpgradeServer& server = *served;
+    const std::string longest = "SIZE " + std::string(4096 - 5, 'p');
+    const struct {
+        const char* what;
+        std::string sent;
+        std::string reply;
+    } cases[] = {
+        {"two lines at once", "SIZE dir/file.gz\nSIZE missing.gz\nQUIT\n", kGreeting + "5\n-1\n"},
+        {"the longest line", longest + "\nSIZE dir/file.gz\nQUIT\n", kGreeting + "-1\n5\n"},
+        {"one byte over", longest + "p\nSIZE dir/file.gz\n", kGreeting},
+        {"no line end", longest + "pp", kGreeting},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(exchange(server.filePort(), c.sent), c.reply);
+    }
+}
+
+// A service left running under a flood keeps only the latest requests and
+// lines, and reads the lines of its file port a block at a time.
+TEST(UpgradeServer, KeepsOnlyTheLatestRequestsAndLinesAndReadsInBlocks) {
+    ServedFolder folder;
+    const auto served = serving(folder);
+    standin::UpgradeServer& server = *served;
+    const std::size_t requests = standin::UpgradeServer::kRequestsKept + 50;
+    const std::string headers = "X-Pad: " + std::string(4000, 'h') + "\n";
+    for (std::size_t i = 0; i < requests; ++i)
+        exchange(server.httpPort(), "GET /" + std::to_string(i) + " HTTP/1.0\n" + headers + "\n");
+    const std::vector<std::string> heads = server.httpRequests();
+    ASSERT_EQ(heads.size(), standin::UpgradeServer::kRequestsKept);
+    const auto firstLine = [](const std::string& head) { return head.substr(0, head.find('\n')); };
+    EXPECT_EQ(firstLine(heads.front()), "GET /50 HTTP/1.0");
+    EXPECT_EQ(firstLine(heads.back()), "GET /" + std::to_string(requests - 1) + " HTTP/1.0");
+    EXPECT_EQ(heads.back().size(), firstLine(heads.back()).size() + 1 + headers.size() + 1);  // the whole head
+
+    // Long SIZE lines on one connection, each answered, then one that ends it.
+    const std::size_t sizeLines = 2 * standin::UpgradeServer::kFileLinesKept;
+    std::string sent, answers;
+    for (std::size_t i = 0; i < sizeLines; ++i) {
+        sent += "SIZE " + std::string(4000, 'f') + std::to_string(i) + "\n";
+        answers += "-1\n";
+    }
+    sent += "QUIT\n";
+    EXPECT_EQ(exchange(server.filePort(), sent), kGreeting + answers);
+    const std::vector<std::string> lines = server.fileLines();
+    ASSERT_EQ(lines.size(), standin::UpgradeServer::kFileLinesKept);
+    EXPECT_EQ(lines.front().substr(5 + 4000), std::to_string(sizeLines + 1 - lines.size()));
+    EXPECT_EQ(lines.back(), "QUIT");
+    // Byte by byte would take one call a byte.
+    EXPECT_LE(server.fileReads(), static_cast<long>(sent.size() / 256)) << sent.size() << " bytes";
 }
 
 }  // namespace
