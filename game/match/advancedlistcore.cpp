@@ -241,11 +241,14 @@ void AdvancedListCore::setCell(int row, int column, const char* text) {
         ensureRows(row + 1);
         debugPrintfI("size is %d\n", static_cast<int>(iRows.size() * sizeof(RowItem)));
     }
+    const bool keyed = column == iKeyColumn && row < iNumRows;
+    if (keyed) unindexKey(row);
     RowItem& r = iRows[static_cast<std::size_t>(row)];
     if (text)
         r.cells[static_cast<std::size_t>(column)] = text;
     else
         r.cells[static_cast<std::size_t>(column)].reset();
+    if (keyed) indexKey(row);
     // The row's selection goes with it; the count follows.
     if (r.selected && row < iNumRows) --iNumSelected;
     r.heading = r.selected = r.flags = 0;
@@ -257,21 +260,88 @@ void AdvancedListCore::removeRow(int row) {
     const RowItem& r = iRows[static_cast<std::size_t>(row)];
     if (!r.heading) --iNumItems;
     if (r.selected) --iNumSelected;
+    unindexKey(row);
     iRows.erase(iRows.begin() + row);
     iRows.emplace_back();
     --iNumRows;
+    // The later rows moved up by one.
+    if (iKeyRows.empty()) return;
+    for (int i = row; i < iNumRows; ++i) {
+        const std::string& key = keyOf(i);
+        if (key.empty()) continue;
+        auto it = iKeyRows.find(key);
+        if (it != iKeyRows.end() && it->second == i + 1) it->second = i;
+    }
 }
 
 void AdvancedListCore::clearList() {
     for (int r = 0; r < iNumRows; ++r) iRows[static_cast<std::size_t>(r)] = RowItem{};
     iNumRows = iNumItems = iNumSelected = iFirstVisible = 0;
     iPressRow = -1;
+    iKeyRows.clear();
 }
 
 void AdvancedListCore::setRowCount(int count) {
     count = std::max(0, count);
     ensureRows(count);
+    for (int r = count; r < iNumRows; ++r) unindexKey(r);
+    const int before = iNumRows;
     iNumRows = count;
+    for (int r = before; r < count; ++r) indexKey(r);
+}
+
+// ---------------------------------------------------------------- rows by key
+
+const std::string& AdvancedListCore::keyOf(int row) const {
+    static const std::string none;
+    if (iKeyColumn < 0 || row < 0 || row >= rowCapacity()) return none;
+    const std::optional<std::string>& cell =
+        iRows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(iKeyColumn)];
+    return cell ? *cell : none;
+}
+
+void AdvancedListCore::indexKey(int row) {
+    const std::string& key = keyOf(row);
+    if (key.empty()) return;
+    auto [it, added] = iKeyRows.try_emplace(key, row);
+    // An entry that a sort made stale gives way; a row that holds the key
+    // keeps it (keys are unique by the owner's care).
+    if (!added && it->second != row && (it->second >= iNumRows || keyOf(it->second) != key)) it->second = row;
+}
+
+void AdvancedListCore::unindexKey(int row) {
+    const std::string& key = keyOf(row);
+    if (key.empty()) return;
+    auto it = iKeyRows.find(key);
+    if (it != iKeyRows.end() && it->second == row) iKeyRows.erase(it);
+}
+
+void AdvancedListCore::rebuildKeyIndex() {
+    iKeyRows.clear();
+    if (iKeyColumn < 0) return;
+    for (int r = 0; r < iNumRows; ++r) {
+        const std::string& key = keyOf(r);
+        if (!key.empty()) iKeyRows.try_emplace(key, r);
+    }
+    iKeyRowsRead += iNumRows;
+}
+
+void AdvancedListCore::setKeyColumn(int column) {
+    iKeyColumn = column >= 0 && column < kMaxColumns ? column : -1;
+    rebuildKeyIndex();
+}
+
+int AdvancedListCore::findKeyRow(const std::string& key) {
+    if (iKeyColumn < 0 || key.empty()) return -1;
+    auto it = iKeyRows.find(key);
+    // The rows hold the same keys as the map, though a sort may have moved
+    // them: a key not in the map is in no row.
+    if (it == iKeyRows.end()) return -1;
+    ++iKeyRowsRead;
+    if (it->second < iNumRows && keyOf(it->second) == key) return it->second;
+    rebuildKeyIndex();
+    it = iKeyRows.find(key);
+    return it == iKeyRows.end() ? -1 : it->second;
 }
 
 RowItem* AdvancedListCore::row(int index) {

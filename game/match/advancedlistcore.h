@@ -15,10 +15,18 @@
 // needed); the owner raises the row count and the item count itself once a
 // row is complete (setRowCount, setItemCount), and reads and writes a row's
 // flags through row(). Every operation runs on the GUI thread.
+//
+// Rows with a key: one column (setKeyColumn) may hold each row's key, which
+// findKeyRow finds without walking the rows. The list keeps a map from key
+// to row in step with setCell, removeRow, setRowCount and clearList; a sort
+// moves rows under it, which the next look-up sees and mends by building
+// the map anew once.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/supercore.h"
@@ -93,7 +101,8 @@ public:
     // row's heading, selected and flags bytes and its indent. Grows the row
     // array in steps of 1,024 rows when row lies beyond it.
     void setCell(int row, int column, const char* text);
-    // Removes the row (all its cells), moving the later rows up.
+    // Removes the row (all its cells), moving the later rows up. The first
+    // row goes at no cost beyond the row itself (the chat drops its oldest).
     void removeRow(int row);
     void selectRow(int row);
     void deselectRow(int row);
@@ -146,6 +155,18 @@ public:
     // The text of a row's cell, or null.
     const char* cellText(int row, int column) const;
 
+    // ---- Rows by key.
+    // The column whose cells are the rows' keys (-1: none, the default).
+    // Keys are unique by the owner's care; an empty or null cell is none.
+    // Keys change only through setCell.
+    void setKeyColumn(int column);
+    int keyColumn() const { return iKeyColumn; }
+    // The row whose key is `key`, or -1.
+    int findKeyRow(const std::string& key);
+    // Rows whose key cell a look-up has read so far (tests and benchmarks):
+    // one a look-up, and every row when the map is built anew.
+    long long keyRowsRead() const { return iKeyRowsRead; }
+
     // ---- State, for the owner and tests.
     const char* listName() const { return iListName.c_str(); }
     SuperCore* owner() const { return iOwner; }
@@ -193,6 +214,11 @@ private:
     int drawnWidth() const { return iListWidth - kScrollBarWidth; }
     bool rowExists(int row) const { return row >= 0 && row < iNumRows; }
     void ensureRows(int count);
+    // The key of a row (empty when the row has none or there is no key column).
+    const std::string& keyOf(int row) const;
+    void indexKey(int row);
+    void unindexKey(int row);
+    void rebuildKeyIndex();
     void notifyOwner(const char* event, int row);
     // The release of a press on the row. Precondition: the row exists.
     void releaseOnRow(int row, int x, int extra);
@@ -213,8 +239,12 @@ private:
     int iAnchor = -1;
     std::array<Column, kMaxColumns> iColumns;
     int iNumColumns = 0;
-    std::vector<RowItem> iRows;
+    // A deque, so that dropping the first row moves no other.
+    std::deque<RowItem> iRows;
     int iNumRows = 0;
+    int iKeyColumn = -1;
+    std::unordered_map<std::string, int> iKeyRows;
+    long long iKeyRowsRead = 0;
     std::array<std::array<int, 3>, kColourSlots> iColours{};
     int iFirstVisible = 0;
     int iHidden = 0;

@@ -45,6 +45,12 @@ public:
     // turn line, so that it covers neither.
     static constexpr int kUpgradeButtonX = 166;
     static constexpr int kUpgradeButtonY = 90;
+    // What a server can fill stays bounded: the lobby's rows (a further
+    // row is refused), the chat's lines (the oldest go) and the players
+    // of a game (every seat a leave can name).
+    static constexpr int kMaxLobbyRows = 5000;
+    static constexpr int kMaxChatLines = 5000;
+    static constexpr int kMaxPlayers = 255;
 
     // Builds everything, in the order of the main window's construction
     // steps, and becomes the process-wide main core.
@@ -222,6 +228,10 @@ private:
     int iInGame = 0;
     int iGameOverAnnounced = 0;
     int iObservers = 0;
+    // Lobby rows and players refused at their bounds (the debug log tells
+    // a few of them).
+    int iLobbyRowsRefused = 0;
+    int iPlayersRefused = 0;
     // The connection was lost during a game, and the lobby shows it.
     int iGameLost = 0;
     int iPostFireCountdown = 0;

@@ -26,6 +26,9 @@ std::string rowKey(uint32_t id1, uint32_t id2) {
     return key;
 }
 
+// A flood of refusals leaves a few lines in the debug log, not one each.
+bool worthLogging(int refusals) { return refusals <= 10 || refusals % 1000 == 0; }
+
 std::string seatLine(const char* format, int seat) {
     char line[96];
     std::snprintf(line, sizeof line, format, playerColourName(seat));
@@ -109,6 +112,8 @@ void OrvexMainCore::initPlayerList() {
     iList->addColumn("ids", 0, 0.0);
     iList->computeColumnWidths();
     iList->setSortable(true);
+    iList->setKeyColumn(kKeyColumn);
+    iLobbyRowsRefused = 0;
     iLobbyMode = 1;
     iInGame = 0;
 }
@@ -123,6 +128,7 @@ void OrvexMainCore::initChatList() {
     iList->computeColumnWidths();
     // The chat is a conversation: its lines keep the order they came in.
     iList->setSortable(false);
+    iList->setKeyColumn(-1);  // chat lines have no key
     iLobbyMode = 0;
     iInGame = 1;
     iGameOverAnnounced = 0;
@@ -139,51 +145,46 @@ void OrvexMainCore::addNewPlayer(uint32_t id1, uint32_t id2, const char* text, c
     if (!iLobbyMode || !iList) return;
     const std::string key = rowKey(id1, id2);
     debugPrintfS("lmc::anp %s\n", key.c_str());
-    for (int i = 0; i < iList->rowCount(); ++i)
-        if (key == orEmpty(iList->cellText(i, kKeyColumn))) return;  // keys stay unique
+    if (iList->findKeyRow(key) >= 0) return;  // keys stay unique
+    if (iList->rowCount() >= kMaxLobbyRows) {
+        // The rows held stay as they are and keep working; this one is lost.
+        if (worthLogging(++iLobbyRowsRefused))
+            debugPrintfSII("ERROR: lobby row %s refused: the lobby holds %d rows (%d refused)\n", key.c_str(),
+                           iList->rowCount(), iLobbyRowsRefused);
+        return;
+    }
     appendListRow(text, history, key.c_str());
     repaintList();
     iList->updateScrollBar(1);
 }
 
+// Lobby rows are found by their key, never by walking the rows: a server
+// that lists many players must not make each of its messages slower.
 void OrvexMainCore::markListRow(uint32_t id1, uint32_t id2) {
     if (!iLobbyMode || !iList) return;
     const std::string key = rowKey(id1, id2);
-    for (int i = 0; i < iList->rowCount(); ++i) {
-        const char* k = orEmpty(iList->cellText(i, kKeyColumn));
-        debugPrintfSS("cmd %s %s\n", k, key.c_str());
-        RowItem* r = iList->row(i);
-        if (key == k && r && !(r->flags & 2)) {
-            r->flags = 2;
-            break;
-        }
+    const int i = iList->findKeyRow(key);
+    if (RowItem* r = iList->row(i)) {
+        debugPrintfSS("cmd %s %s\n", key.c_str(), key.c_str());
+        if (!(r->flags & 2)) r->flags = 2;
     }
     repaintList();
 }
 
 void OrvexMainCore::unmarkListRow(uint32_t id1, uint32_t id2) {
     if (!iLobbyMode || !iList) return;
-    const std::string key = rowKey(id1, id2);
-    for (int i = 0; i < iList->rowCount(); ++i) {
-        RowItem* r = iList->row(i);
-        if (key == orEmpty(iList->cellText(i, kKeyColumn)) && r && (r->flags & 2)) {
-            r->flags = 0;
-            break;
-        }
-    }
+    RowItem* r = iList->row(iList->findKeyRow(rowKey(id1, id2)));
+    if (r && (r->flags & 2)) r->flags = 0;
     repaintList();
 }
 
 void OrvexMainCore::removeListRow(uint32_t id1, uint32_t id2) {
     if (!iLobbyMode || !iList) return;
     const std::string key = rowKey(id1, id2);
-    for (int i = 0; i < iList->rowCount(); ++i) {
-        const char* k = orEmpty(iList->cellText(i, kKeyColumn));
-        debugPrintfSS("cmd remove %s %s\n", k, key.c_str());
-        if (key == k) {
-            iList->removeRow(i);
-            break;
-        }
+    const int i = iList->findKeyRow(key);
+    if (i >= 0) {
+        debugPrintfSS("cmd remove %s %s\n", key.c_str(), key.c_str());
+        iList->removeRow(i);
     }
     repaintList();
 }
@@ -192,6 +193,8 @@ void OrvexMainCore::addChatLine(const char* text) {
     if (!iInGame || !iList) return;  // no chat outside a game
     const std::string line = text ? text : "";
     debugPrintfS(line.empty() || line.back() != '\n' ? "chat %s\n" : "chat %s", line.c_str());
+    // The chat keeps its latest lines: the oldest goes.
+    while (iList->rowCount() >= kMaxChatLines) iList->removeRow(0);
     appendListRow(text, "", "");
     // The newest line stays in view (the lobby goes back to its first row).
     iList->scrollToLastRow();
@@ -202,6 +205,7 @@ void OrvexMainCore::addChatLine(const char* text) {
 
 void OrvexMainCore::clearPlayers() {
     iPlayers = std::make_unique<Vector>();
+    iPlayersRefused = 0;
     setObservers(0);
 }
 
@@ -221,6 +225,13 @@ void OrvexMainCore::setObservers(int count) {
 }
 
 void OrvexMainCore::playerJoined(const char* name) {
+    if (iPlayers->size() >= kMaxPlayers) {
+        // No seat beyond these can be named by a leave, nor be shown.
+        if (worthLogging(++iPlayersRefused))
+            debugPrintfSI("ERROR: player %s refused: the game has %d players already\n", orEmpty(name),
+                          iPlayers->size());
+        return;
+    }
     iPlayers->addCopy(name);
     const int n = iPlayers->size();
     if (n >= 1 && n <= 4 && iCanvas) iCanvas->setValue(kSeatNameWidgets[n - 1], orEmpty(name));

@@ -5,8 +5,9 @@
 #include "framework/app/debuglog.h"
 #include "game/protocol/catalogue.h"
 
-OrvexConnection::OrvexConnection(SocketFactory makeSocket, MessageSink sink, LinkSink linkSink)
-    : iMakeSocket(std::move(makeSocket)), iSink(std::move(sink)), iLinkSink(std::move(linkSink)) {}
+OrvexConnection::OrvexConnection(SocketFactory makeSocket, MessageSink sink, LinkSink linkSink, RoomCheck hasRoom)
+    : iMakeSocket(std::move(makeSocket)), iSink(std::move(sink)), iLinkSink(std::move(linkSink)),
+      iHasRoom(std::move(hasRoom)) {}
 
 OrvexConnection::~OrvexConnection() {
     iOutQueue.lock();
@@ -173,8 +174,12 @@ void OrvexConnection::sendOne() {
 }
 
 void OrvexConnection::receive() {
+    // Messages held back while the sink was full go first; while it still
+    // is, nothing is read.
+    if (!splitWholeMessages()) return;
     int reads = 0;
-    for (;;) {
+    int bytes = 0;
+    while (!iHeldBack && bytes < kMaxTickBytes) {
         int room = std::min(kReadBytes, iReceive.freeSpace());
         if (room <= 0) {
             // Only a head that no message can complete fills the buffer.
@@ -190,6 +195,7 @@ void OrvexConnection::receive() {
         debugLog("r3");
         iReceive.commit(count);
         ++reads;
+        bytes += count;
         if (!splitWholeMessages()) return;
     }
     debugLog("r4");
@@ -200,6 +206,7 @@ void OrvexConnection::receive() {
         reconnectSocket();
         debugPrintfII("kv:re2a(%d,%d)", iSocket->isClosed(), iSocket->isBroken());
         iReceive.clear();
+        iHeldBack = false;
         // The server sees a new connection, which must begin with a login block.
         iLoggedIn = 0;
         iDelay = kRetryDelayTicks;
@@ -209,6 +216,7 @@ void OrvexConnection::receive() {
 }
 
 bool OrvexConnection::splitWholeMessages() {
+    iHeldBack = false;
     while (iReceive.held() > 0) {
         const uint8_t* head = iReceive.data();
         const int held = iReceive.held();
@@ -218,6 +226,10 @@ bool OrvexConnection::splitWholeMessages() {
         switch (r.status) {
         case OrvexSplit::Partial: return true;
         case OrvexSplit::Whole:
+            if (iHasRoom && !iHasRoom()) {
+                iHeldBack = true;
+                return true;
+            }
             if (!iAnswered) {
                 // The server spoke on this connection: it lasted.
                 iAnswered = true;
@@ -241,6 +253,7 @@ bool OrvexConnection::splitWholeMessages() {
 
 void OrvexConnection::dropConnection() {
     iReceive.clear();
+    iHeldBack = false;
     iSocket->disconnect();
     noteLost();
     iLoggedIn = 0;

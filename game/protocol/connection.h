@@ -10,6 +10,12 @@
 // queue (a locked Vector), the login, the count of losses and the receive
 // pause are shared with other threads.
 //
+// What it reads is bounded: a tick reads at most kMaxTickBytes, and while
+// the sink has no room for another message (its room check says so) the
+// whole messages wait in the receive buffer and nothing more is read, so a
+// server that sends faster than the messages are handled is held back by
+// TCP itself. Sending goes on meanwhile.
+//
 // With a login set, every new connection begins with it (the login block
 // and that one LL), before anything queued. What was queued for a
 // connection that is gone is not sent on the next one: once a loss is
@@ -37,13 +43,20 @@ public:
     // Gets each change of the connection on the protocol thread (its server
     // left empty): up (a connection was made), answered, or down.
     using LinkSink = std::function<void(const OrvexLinkChange&)>;
+    // Whether the sink takes another message now (any thread may empty it;
+    // only the protocol thread fills it).
+    using RoomCheck = std::function<bool()>;
 
     // Ticks skipped after a failure, before the connection is used again.
     static constexpr int kRetryDelayTicks = 5;
     // The most one read asks for.
     static constexpr int kReadBytes = 256;
+    // The most one tick reads, so that a server sending without pause
+    // cannot hold the tick (and the next send) for ever.
+    static constexpr int kMaxTickBytes = 256 * 1024;
 
-    OrvexConnection(SocketFactory makeSocket, MessageSink sink, LinkSink linkSink = nullptr);
+    OrvexConnection(SocketFactory makeSocket, MessageSink sink, LinkSink linkSink = nullptr,
+                    RoomCheck hasRoom = nullptr);
     // Discards the records never sent and closes the socket.
     ~OrvexConnection();
     OrvexConnection(const OrvexConnection&) = delete;
@@ -85,8 +98,9 @@ private:
     OrvexMessage* takeRecord();
     void sendOne();
     void receive();
-    // Splits every whole message off the head of the buffer; false when the
-    // head matched no code and the connection was dropped.
+    // Splits every whole message off the head of the buffer while the sink
+    // has room (see iHeldBack); false when the head matched no code and the
+    // connection was dropped.
     bool splitWholeMessages();
     // The stream can no longer be trusted: drop the bytes and the
     // connection, and connect anew once the delay has run out.
@@ -104,6 +118,9 @@ private:
     SocketFactory iMakeSocket;
     MessageSink iSink;
     LinkSink iLinkSink;
+    RoomCheck iHasRoom;
+    // A whole message waits in the buffer because the sink had no room.
+    bool iHeldBack = false;
     Vector iOutQueue{1};
     std::unique_ptr<OrvexSocket> iSocket;
     OrvexReceiveBuffer iReceive;

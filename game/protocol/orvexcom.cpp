@@ -18,6 +18,10 @@ OrvexCom::OrvexCom(OrvexMessageHandler* owner, Pump pump, OrvexConnection::Socke
               OrvexLinkChange withServer = change;
               withServer.server = iServerAddress;
               post(std::move(withServer));
+          },
+          [this] {
+              std::lock_guard<std::mutex> lock(iInboxMutex);
+              return iInboxMessages < kInboxLimit;
           }) {
     if (mainTicker) mainTicker->addClient(this, &iPendingTicks);
     if (pump == Pump::GuiTimer) {
@@ -37,6 +41,7 @@ OrvexCom::~OrvexCom() {
 
 void OrvexCom::post(Incoming entry) {
     std::lock_guard<std::mutex> lock(iInboxMutex);
+    if (std::holds_alternative<MessageBytes>(entry)) ++iInboxMessages;
     iInbox.push_back(std::move(entry));
 }
 
@@ -63,13 +68,18 @@ void OrvexCom::onIntuitick() { iConnection.onIntuitick(); }
 
 int OrvexCom::dispatchIncoming() {
     int ran = 0;
-    while (iOwner && iOwner->animationsRunning() == 0) {
+    const long long end = platform::monotonicMs() + kPumpBudgetMs;
+    // A share of the waiting work each pump: the window paints and takes
+    // the player's input between two.
+    while (iOwner && iOwner->animationsRunning() == 0 && ran < kPumpMessages &&
+           (ran == 0 || platform::monotonicMs() < end)) {
         Incoming entry;
         {
             std::lock_guard<std::mutex> lock(iInboxMutex);
             if (iInbox.empty()) break;
             entry = std::move(iInbox.front());
             iInbox.pop_front();
+            if (std::holds_alternative<MessageBytes>(entry)) --iInboxMessages;
         }
         if (const auto* message = std::get_if<MessageBytes>(&entry)) {
             dispatchMessage(message->data(), static_cast<int>(message->size()), *iOwner);

@@ -6,6 +6,10 @@
 // per 500 ms tick. Whole messages from the server wait in a locked inbox
 // until the GUI thread runs their handlers, one at a time and only while no
 // piece animation runs, so every client replays them in the same state.
+// The inbox holds at most kInboxLimit messages: while it is full the thread
+// reads nothing more (TCP holds the server back) but goes on sending. Each
+// pump runs at most kPumpMessages of them, and stops early once kPumpMs
+// of work are spent, so the window answers throughout a flood.
 //
 // Senders on the GUI thread append messages to its out queue (it is the
 // rules' outbox); each message is meant for the connection its sender knew
@@ -38,6 +42,13 @@ public:
     };
     static constexpr int kPumpMs = 20;
     static constexpr int kSleepMs = 10;
+    // Whole messages received and not yet handled, at most (the news of
+    // the connection is always taken: it comes a few times a minute at most).
+    static constexpr int kInboxLimit = 2048;
+    // Messages one pump runs at most, and the time after which it stops
+    // (it runs one at least).
+    static constexpr int kPumpMessages = 256;
+    static constexpr int kPumpBudgetMs = 8;
 
     // Builds the core, registers the pending-tick counter with the main
     // Ticker (when one exists) and starts the thread, which connects to the
@@ -64,8 +75,9 @@ public:
     // One unit of socket work, on the protocol thread.
     void onIntuitick() override;
 
-    // GUI thread: runs the handlers of the waiting messages and connection
-    // changes in stream order while no animation runs; the number run.
+    // GUI thread: runs the handlers of waiting messages and connection
+    // changes in stream order while no animation runs, up to the pump's
+    // share (kPumpMessages, kPumpBudgetMs); the number run.
     int dispatchIncoming();
     // Connections the thread has made so far (any thread).
     int connectionsMade() const { return iConnection.connections(); }
@@ -93,6 +105,7 @@ private:
     std::atomic<int> iLossesKnown{0};
     mutable std::mutex iInboxMutex;
     std::deque<Incoming> iInbox;
+    int iInboxMessages = 0;  // the messages among them
     OrvexConnection iConnection;
     std::atomic<int> iPendingTicks{0};
     std::unique_ptr<platform::ui::Timer> iPump;

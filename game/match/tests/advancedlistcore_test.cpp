@@ -481,6 +481,101 @@ TEST_F(ListFixture, AClickOnATitleSortsItsColumn) {
     EXPECT_TRUE(owner->events.empty());
 }
 
+// ---------------------------------------------------------------- rows by key
+
+// The row whose key cell (column 3) holds key, found by walking the rows.
+int walkForKey(const AdvancedListCore& list, const std::string& key) {
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (const char* k = list.cellText(r, 3); k && key == k) return r;
+    return -1;
+}
+
+TEST_F(ListFixture, KeysAreFoundWhereverRowsAreAddedRemovedSortedOrCleared) {
+    make(0);
+    list->addColumn("ids", 0, 0.0);
+    list->setKeyColumn(3);
+    // Every operation that moves, adds or drops rows, in a seeded random
+    // order; after each, every key (and a few that are not there) is found
+    // where walking the rows finds it.
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    int made = 0;
+    long long lookups = 0;
+    long long sortedRows = 0;  // the rows of every sort, added up
+    for (int step = 0; step < 600; ++step) {
+        const int rows = list->rowCount();
+        switch (next(9)) {
+        case 0:
+        case 1:
+        case 2: {  // a new row at the end, with a key of its own (rows unkeyed now and then)
+            const std::string n = std::to_string(made++);
+            list->setCell(rows, 0, ("name " + std::to_string(next(50))).c_str());
+            list->setCell(rows, 1, n.c_str());
+            list->setCell(rows, 2, std::to_string(next(1000)).c_str());
+            list->setCell(rows, 3, next(10) == 0 ? "" : ("k " + n).c_str());
+            list->setRowCount(rows + 1);
+            break;
+        }
+        case 3: list->removeRow(next(rows + 1)); break;
+        case 4: list->removeRow(0); break;
+        case 5:  // sorting moves the rows under the map
+            list->sortByColumn(next(3));
+            sortedRows += list->rowCount();
+            break;
+        case 6:  // a row takes a new key
+            if (rows > 0) list->setCell(next(rows), 3, ("k " + std::to_string(made++)).c_str());
+            break;
+        case 7:  // fewer rows
+            if (rows > 0) list->setRowCount(rows - next(3));
+            break;
+        case 8:
+            if (next(10) == 0) list->clearList();
+            break;
+        }
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (const char* k = list->cellText(r, 3); k && *k) {
+                ASSERT_EQ(list->findKeyRow(k), r) << "step " << step << " key " << k;
+                ++lookups;
+            }
+        for (const char* absent : {"k -1", "k 999999"}) EXPECT_EQ(list->findKeyRow(absent), walkForKey(*list, absent));
+        EXPECT_EQ(list->findKeyRow(""), -1);  // an empty cell is no key
+    }
+    // One key read per look-up, and the whole list once after a sort.
+    EXPECT_LE(list->keyRowsRead(), lookups + sortedRows) << lookups;
+}
+
+TEST_F(ListFixture, WithoutAKeyColumnNothingIsFoundByKey) {
+    make(5);
+    EXPECT_EQ(list->findKeyRow("k 2"), -1);
+    list->setKeyColumn(3);
+    EXPECT_EQ(list->findKeyRow("k 2"), 2);
+    list->setKeyColumn(-1);
+    EXPECT_EQ(list->findKeyRow("k 2"), -1);
+    list->setKeyColumn(7);  // beyond the six cells: none
+    EXPECT_EQ(list->keyColumn(), -1);
+}
+
+TEST_F(ListFixture, DroppingTheFirstRowOfALongListMovesNoOther) {
+    make(0);
+    list->clearColumns();
+    list->addColumn("Chat", 0, 1.0);
+    for (int r = 0; r < 4000; ++r) {
+        list->setCell(r, 0, std::to_string(r).c_str());
+        list->setRowCount(r + 1);
+    }
+    // The rows stay where they are in memory: a row's address outlives the
+    // removal of the rows before it.
+    const RowItem* last = list->row(3999);
+    for (int r = 0; r < 3000; ++r) list->removeRow(0);
+    EXPECT_EQ(list->row(999), last);
+    EXPECT_STREQ(list->cellText(0, 0), "3000");
+    EXPECT_STREQ(list->cellText(999, 0), "3999");
+    EXPECT_EQ(list->rowCount(), 1000);
+}
+
 // ---------------------------------------------------------------- scrolling
 
 TEST_F(ListFixture, ScrollScaleKeepsTheRangeBelow32768) {
