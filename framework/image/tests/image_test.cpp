@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 #include "framework/app/debuglog.h"
 #include "framework/app/options.h"
@@ -271,8 +272,8 @@ TEST(ImageLoad, ErrorLinesEndWithALineFeed) {
     const std::string errors = folder.read("error.txt");
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), '\n');
-    for (std::size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1) {
-        const std::string line = errors.substr(at, errors.find('\n', at) - at);
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.rfind("ERROR", 0), 0u) << line;
         EXPECT_EQ(line.find("ERROR", 1), std::string::npos) << line;
     }
