@@ -58,20 +58,42 @@ std::string userPathFor(const char* path) {
     return std::string("user") + (path + 6);
 }
 
-FILE* openDataFile(const char* path, const char* mode) {
+FILE* openReadFile(const char* path, std::uint64_t maxBytes, std::uint64_t* fileSize) {
+    if (!path) return nullptr;
+    platform::ReadOpenResult result;
+    FILE* f = platform::openForReading(path, maxBytes, &result);
+    if (result.status == platform::ReadOpen::kNotRegular)
+        debugPrintfS("ERROR: %s is not a regular file; it is not read\n", path);
+    else if (result.status == platform::ReadOpen::kFailed)
+        debugPrintfSS("ERROR: %s cannot be opened (%s)\n", path, std::strerror(result.error));
+    if (f && fileSize) *fileSize = result.size;
+    return f;
+}
+
+FILE* openDataFile(const char* path, const char* mode, std::uint64_t maxBytes, std::uint64_t* fileSize) {
     if (!path || !mode) return nullptr;
+    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
+    auto open = [&](const char* p) {
+        return reading ? openReadFile(p, maxBytes, fileSize) : platform::openFile(p, mode);
+    };
     if (std::strncmp(path, "system", 6) != 0) {
         debugPrintfSS("FOPEN0 %s %s\n", path, mode);
-        return platform::openFile(path, mode);
+        return open(path);
     }
     std::string user = userPathFor(path);
     debugPrintfSS("FOPEN1 %s %s\n", path, mode);
-    if (FILE* f = platform::openFile(user.c_str(), mode)) return f;
+    if (FILE* f = open(user.c_str())) return f;
     if (mode[0] == 'r') {
         debugPrintfSS("FOPEN2 %s %s\n", path, mode);
-        return platform::openFile(path, mode);
+        return open(path);
     }
     return nullptr;  // "system" is only ever written through "user"
+}
+
+bool dataFileReadable(const char* path) {
+    FILE* f = openDataFile(path, "r", 0);
+    if (f) std::fclose(f);
+    return f != nullptr;
 }
 
 void makeFoldersFor(const std::string& path) {
@@ -181,7 +203,7 @@ bool readTextLine(FILE* f, std::string& line, std::size_t maxChars) {
 const char* readKeyedLine(const char* fileName, const char* key) {
     thread_local char buffer[256];
     if (!key) return nullptr;
-    FILE* f = openDataFile(fileName, "r");
+    FILE* f = openDataFile(fileName, "r", kMaxKeyedFileBytes);
     if (!f) return nullptr;
     std::size_t keyLen = std::strlen(key);
     std::string line;

@@ -31,8 +31,12 @@ bool readLine(FILE* f, std::string& line) { return readTextLine(f, line, 255); }
 
 NlsTable::NlsTable(const char* languageCode) {
     std::snprintf(iLanguage, sizeof iLanguage, "%s", validCode(languageCode) ? languageCode : "EN");
-    FILE* f = openDataFile(path().c_str(), "r");
+    std::uint64_t size = 0;
+    FILE* f = openDataFile(path().c_str(), "r", kMaxFileBytes, &size);
     if (!f) return;
+    if (size > kMaxFileBytes)
+        debugPrintfSI("ERROR: language file %s is too large; only its first %d bytes are read\n", path().c_str(),
+                      static_cast<int>(kMaxFileBytes));
     std::string key, translation, separator;
     while (readLine(f, key)) {
         if (!readLine(f, translation)) break;  // a key without translation line

@@ -8,6 +8,7 @@
 //
 // File format: three-line records (key, translation or "-" for none, a
 // separator written as "===").
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +40,14 @@ private:
 
 class NlsTable {
 public:
+    // The most of a language file that is read: many times the program's
+    // texts, and a bound on the entries a file can make.
+    static constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
+
     // A code other than one to three letters or digits is read as "EN"
-    // (the code names a file).
+    // (the code names a file). A language file that is no regular file is
+    // refused (an "ERROR" line) and the table starts empty, as without a
+    // file; one larger than kMaxFileBytes is read up to that bound.
     explicit NlsTable(const char* languageCode);
     ~NlsTable();  // writes the file back
     NlsTable(const NlsTable&) = delete;

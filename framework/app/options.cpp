@@ -77,11 +77,15 @@ void Options::load(const char* fileName) {
     debugPrintfS("load options %s\n", fileName);
     iPath = std::string("system/") + (fileName ? fileName : "");
     iEntries.clear();
-    FILE* f = openDataFile(iPath.c_str(), "rb");
+    std::uint64_t size = 0;
+    FILE* f = openDataFile(iPath.c_str(), "rb", kMaxFileBytes, &size);
     if (!f) {
         showMessageBox(iPath.c_str(), "Options file created from scratch.");
         return;
     }
+    if (size > kMaxFileBytes)
+        debugPrintfSI("ERROR: options file %s is too large; only its first %d bytes are read\n", iPath.c_str(),
+                      static_cast<int>(kMaxFileBytes));
     std::string content;
     char chunk[4096];
     std::size_t n;

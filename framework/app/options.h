@@ -22,11 +22,18 @@ public:
         int32_t number = 0;  // the text read as a decimal integer
     };
 
+    // The most of an options file that is read: many times the hundred or
+    // so keys the program writes, and little enough that a file of nothing
+    // but short keys still loads at once (each key is looked up in a list).
+    static constexpr std::uint64_t kMaxFileBytes = 64 * 1024;
+
     Options();
 
     // Loads the named file from the folder "system" (see above). A missing
     // file shows "Options file created from scratch." and leaves the store
-    // empty.
+    // empty; so does one that is no regular file (a pipe, a device), with
+    // an "ERROR" line in the debug log. A file larger than kMaxFileBytes is
+    // read up to that bound, with an "ERROR" line.
     void load(const char* fileName);
     // False (with an "ERROR" line in the debug log) when the file could not
     // be written; the old file is then kept.

@@ -9,7 +9,6 @@
 #include "framework/app/datafiles.h"
 #include "framework/app/debuglog.h"
 #include "framework/image/image.h"
-#include "platform/os/files.h"
 
 namespace {
 
@@ -24,10 +23,14 @@ const char* const kFontFolder = "system/fonts/";
     std::exit(1);
 }
 
-// The path openDataFile would read: the user's copy when there is one.
+// The path openDataFile would read: the user's copy when there is one (and
+// it is a file that may be read).
 std::string readablePath(const char* path) {
     std::string user = userPathFor(path);
-    return platform::fileExists(user.c_str()) ? user : std::string(path);
+    FILE* f = openReadFile(user.c_str(), 0);
+    if (!f) return path;
+    std::fclose(f);
+    return user;
 }
 
 bool isInk(const Image& s, int x, int y) {
@@ -100,9 +103,9 @@ void loadFont() {
     image->toRGB24();
 
     std::snprintf(path, sizeof path, "%s%s", kFontFolder, "text1d.dat");
-    FILE* f = openDataFile(path, "rb");
-    if (!f) fontFatal("ERROR: font d file missing\n");
     char text[512];
+    FILE* f = openDataFile(path, "rb", sizeof text);
+    if (!f) fontFatal("ERROR: font d file missing\n");
     std::size_t got = std::fread(text, 1, sizeof text, f);
     std::fclose(f);
     if (got == 0) fontFatal("ERROR: font d read error\n");

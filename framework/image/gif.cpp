@@ -8,7 +8,6 @@
 
 #include "framework/app/datafiles.h"
 #include "framework/app/debuglog.h"
-#include "platform/os/files.h"
 
 namespace {
 
@@ -376,7 +375,7 @@ std::string parseGif(const uint8_t* data, std::size_t size, PictureRecord* pictu
 
 std::string readGifFile(const char* fileName, PictureRecord* picture) {
     picture->formatName = "GIF";
-    FILE* f = platform::openFile(fileName, "rb");
+    FILE* f = openReadFile(fileName, kMaxPictureFileBytes);
     if (!f) return "Can not access file";
     std::vector<uint8_t> data;
     uint8_t chunk[65536];

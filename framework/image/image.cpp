@@ -1,5 +1,6 @@
 #include "framework/image/image.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "framework/image/gif.h"
 #include "framework/image/png.h"
 #include "framework/image/quantize.h"
-#include "platform/os/files.h"
 
 bool imageSizeAcceptable(int64_t width, int64_t height) {
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
@@ -26,12 +26,11 @@ bool imageDecodedSizeAcceptable(int64_t width, int64_t height, int64_t bytesPerP
 }
 
 int64_t fileSizeOf(const char* fileName) {
-    FILE* f = platform::openFile(fileName, "rb");
+    std::uint64_t size = 0;
+    FILE* f = openReadFile(fileName, 0, &size);
     if (!f) return -1;
-    int64_t size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     std::fclose(f);
-    return size;
+    return static_cast<int64_t>(std::min<std::uint64_t>(size, INT64_MAX));
 }
 
 // --- the record ------------------------------------------------------------
@@ -176,17 +175,17 @@ bool formatMatches(const FormatLine& f, const uint8_t* head, std::size_t got) {
 std::string detectFileFormat(const char* fileName, std::string* description) {
     if (description) *description = "unknown";
     uint8_t head[512];
-    FILE* f = platform::openFile(fileName, "rb");
+    FILE* f = openReadFile(fileName, sizeof head);
     if (!f) {
-        debugLog("FILE fff img open error");
+        debugLog("FILE fff img open error\n");
         return {};
     }
     std::size_t got = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
 
-    FILE* table = openDataFile(windowsPath("system/mformats"), "r");
+    FILE* table = openDataFile(windowsPath("system/mformats"), "r", kMaxFormatTableBytes);
     if (!table) {
-        debugLog("FILE fff mformats error");
+        debugLog("FILE fff mformats error\n");
         return {};
     }
     std::string token;
@@ -208,7 +207,8 @@ std::string detectFileFormat(const char* fileName, std::string* description) {
 // --- raw textures ----------------------------------------------------------
 
 bool readRawTexture(const char* fileName, PictureRecord* picture) {
-    FILE* f = platform::openFile(fileName, "rb");
+    // The header and the largest grey picture it can declare.
+    FILE* f = openReadFile(fileName, 12 + 1500 * 1500);
     if (!f) return false;
     uint8_t header[12] = {};
     std::size_t got = std::fread(header, 1, sizeof header, f);
@@ -265,7 +265,7 @@ int Image::load() {
     if (token == "GIF") {
         error = readGifFile(name, &picture);
         if (error == "EOF") error.clear();
-        if (!error.empty()) debugPrintfS("ERROR GIF loader returned %s", error.c_str());
+        if (!error.empty()) debugPrintfS("ERROR GIF loader returned %s\n", error.c_str());
     } else if (token == "PNG") {
         error = loadPngFile(name, &picture);
     }
@@ -274,7 +274,7 @@ int Image::load() {
         if (size > 0) picture.fileSize = static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size);
     }
     if (!error.empty()) {
-        debugPrintfS("load error msg=%s", error.c_str());
+        debugPrintfS("load error msg=%s\n", error.c_str());
         writeLoadMessage(error);
     }
 
@@ -401,7 +401,7 @@ int Image::save(const char* fileName, const char* formatToken, std::string* why)
     else
         error = "Unknown file format";
     if (!error.empty()) {
-        debugPrintfS("save had cc %s", error.c_str());
+        debugPrintfS("save had cc %s\n", error.c_str());
         if (why) *why = error;
         return 0;
     }

@@ -31,6 +31,13 @@ bool imageSizeAcceptable(int64_t width, int64_t height);
 // huge picture is refused before anything is allocated for it.
 constexpr int64_t kMaxDecodedBytes = int64_t(64) << 20;
 
+// The most of a picture file that is read: a file of the largest picture
+// the readers take is smaller once compressed. A larger file is read up to
+// the bound, so its picture comes out short.
+constexpr uint64_t kMaxPictureFileBytes = uint64_t(64) << 20;
+// The most of the format table "system/mformats" that is read.
+constexpr uint64_t kMaxFormatTableBytes = 64 * 1024;
+
 // imageSizeAcceptable, and the decoded picture at bytesPerPixel (pixels,
 // alpha and any buffer the reader needs for one pixel) within
 // kMaxDecodedBytes; a picture over that bound is refused with an "ERROR"
@@ -133,5 +140,6 @@ std::string detectFileFormat(const char* fileName, std::string* description);
 // picture record; false when the file cannot be opened.
 [[nodiscard]] bool readRawTexture(const char* fileName, PictureRecord* picture);
 
-// The file's size in bytes, or -1 when it cannot be opened.
+// The file's size in bytes, or -1 when it cannot be opened (a file that is
+// no regular file is refused, with an "ERROR" line).
 int64_t fileSizeOf(const char* fileName);

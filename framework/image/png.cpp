@@ -11,7 +11,6 @@
 
 #include "framework/app/datafiles.h"
 #include "framework/app/debuglog.h"
-#include "platform/os/files.h"
 
 // libpng reports errors by a long jump back to the caller's setjmp. The
 // functions that hold a setjmp below work only on plain data (the state
@@ -106,7 +105,7 @@ uint16_t bigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8
 std::string loadPNG(const char* fileName, PictureRecord* picture) {
     PngReadState state;
     PngReadGuard guard(&state);
-    state.file = platform::openFile(fileName, "rb");
+    state.file = openReadFile(fileName, kMaxPictureFileBytes);
     if (!state.file) return "Could not open file";
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!state.png) return "Could not allocate PNG structure";
@@ -198,7 +197,7 @@ std::string loadPngFile(const char* fileName, PictureRecord* picture) {
     debugLog("loading PNG file format ");
     std::string error = loadPNG(fileName, picture);
     if (!error.empty()) {
-        debugPrintfS("PNG failed %s", error.c_str());
+        debugPrintfS("PNG failed %s\n", error.c_str());
         PictureRecord empty;  // a failed read hands over no pixels
         empty.fileSize = picture->fileSize;
         empty.formatName = "PNG";

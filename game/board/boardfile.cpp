@@ -18,6 +18,9 @@
 namespace {
 
 constexpr std::size_t kLineMax = 1023;  // characters of a line that count
+// The most of a board file that is read: the two header lines and the
+// cells of the largest board, with a line break after every character.
+constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 
 // Which per-piece counter a cell's counter digit fills.
 enum class Counter { None, Crowned, Shots, Stomps, Swaps };
@@ -194,9 +197,9 @@ int OrvexBoard::loadFile(const char* name) {
     }
     if (std::strncmp(name, "default.", 8) == 0) setStringOption("lastDefaultGame", name);
     const std::string path = filePath(name);
-    // A folder opens for reading but holds no board: it would read as an
-    // empty one.
-    FILE* f = platform::isDirectory(path.c_str()) ? nullptr : platform::openFile(path.c_str(), "r");
+    // Only a regular file is read (a folder, a pipe or a device is refused
+    // with its own "ERROR" line), and no more of it than a board can take.
+    FILE* f = openReadFile(path.c_str(), kMaxFileBytes);
     if (!f) {
         debugPrintfS("ERROR: board file %s could not be opened\n", path.c_str());
         return 0;

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -27,8 +29,114 @@ std::string nativePath(const char* path) {
     return p;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> bytesRead{0};
+
+// The descriptor behind a stream of openForReading, and how far it may read.
+struct BoundedReader {
+    int fd;
+    std::uint64_t position;  // the offset of the next byte
+    std::uint64_t limit;
+};
+
+ssize_t boundedRead(void* cookie, char* buffer, std::size_t size) {
+    auto* r = static_cast<BoundedReader*>(cookie);
+    if (r->position >= r->limit) return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, r->limit - r->position));
+    ssize_t n;
+    do {
+        n = ::read(r->fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        r->position += static_cast<std::uint64_t>(n);
+        bytesRead += static_cast<std::uint64_t>(n);
+    }
+    return n;
+}
+
+// The end of the file is the end of what may be read.
+int boundedSeek(void* cookie, off64_t* offset, int whence) {
+    auto* r = static_cast<BoundedReader*>(cookie);
+    off64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<off64_t>(r->position);
+    } else if (whence == SEEK_END) {
+        struct stat st;
+        if (::fstat(r->fd, &st) != 0) return -1;
+        base = static_cast<off64_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), r->limit));
+    } else if (whence != SEEK_SET) {
+        errno = EINVAL;
+        return -1;
+    }
+    const off64_t to = ::lseek64(r->fd, base + *offset, SEEK_SET);
+    if (to < 0) return -1;
+    r->position = static_cast<std::uint64_t>(to);
+    *offset = to;
+    return 0;
+}
+
+int boundedClose(void* cookie) {
+    auto* r = static_cast<BoundedReader*>(cookie);
+    const int rc = ::close(r->fd);
+    delete r;
+    return rc;
+}
+
+}  // namespace
+
+FILE* openForReading(const char* path, std::uint64_t maxBytes, ReadOpenResult* result) {
+    ReadOpenResult local;
+    ReadOpenResult& r = result ? *result : local;
+    r = ReadOpenResult();
+    const std::string p = nativePath(path);
+    if (p.empty()) {
+        r.status = ReadOpen::kMissing;
+        r.error = ENOENT;
+        return nullptr;
+    }
+    // Something that is no file is not even opened: opening a device may
+    // do things of its own.
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        r.status = ReadOpen::kNotRegular;
+        return nullptr;
+    }
+    // Without waiting: a pipe would hold the open until a writer came.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = errno;
+        r.status = (errno == ENOENT || errno == ENOTDIR) ? ReadOpen::kMissing : ReadOpen::kFailed;
+        return nullptr;
+    }
+    // The open descriptor decides: the path may name something else since.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.error = errno;
+        r.status = ReadOpen::kNotRegular;
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    auto* reader = new BoundedReader{fd, 0, maxBytes};
+    cookie_io_functions_t functions{boundedRead, nullptr, boundedSeek, boundedClose};
+    FILE* f = ::fopencookie(reader, "r", functions);
+    if (!f) {
+        r.error = errno;
+        ::close(fd);
+        delete reader;
+        return nullptr;
+    }
+    r.status = ReadOpen::kOpened;
+    r.size = static_cast<std::uint64_t>(st.st_size);
+    return f;
+}
+
+std::uint64_t bytesReadFromFiles() { return bytesRead.load(); }
+
 FILE* openFile(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
+    if (mode[0] == 'r' && !std::strchr(mode, '+')) return openForReading(path, kNoReadBound);
     std::string p = nativePath(path);
     if (p.empty()) return nullptr;
     return std::fopen(p.c_str(), mode);
@@ -50,17 +158,15 @@ bool fileExists(const char* path) {
     return ::stat(nativePath(path).c_str(), &st) == 0;
 }
 
-bool readWholeFile(const std::string& path, std::string* bytes) {
-    const std::string p = nativePath(path.c_str());
-    struct stat st;
-    if (p.empty() || ::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    FILE* f = std::fopen(p.c_str(), "rb");
+bool readWholeFile(const std::string& path, std::string* bytes, std::uint64_t maxBytes) {
+    // One byte past the bound tells a file that holds more.
+    FILE* f = openForReading(path.c_str(), maxBytes == kNoReadBound ? kNoReadBound : maxBytes + 1);
     if (!f) return false;
     std::string all;
-    char piece[65536];
+    std::vector<char> piece(65536);
     std::size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) all.append(piece, n);
-    const bool ok = !std::ferror(f);
+    while ((n = std::fread(piece.data(), 1, piece.size(), f)) > 0) all.append(piece.data(), n);
+    const bool ok = !std::ferror(f) && all.size() <= maxBytes;
     std::fclose(f);
     if (ok) *bytes = std::move(all);
     return ok;

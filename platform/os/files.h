@@ -4,6 +4,7 @@
 // file system understands. A drive path such as "C:\note.txt" means the file
 // of that name in the program folder (the working directory).
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,14 +12,44 @@ namespace platform {
 
 std::string nativePath(const char* path);
 
-// fopen of nativePath(path); null for a null path.
+// How an open for reading turned out.
+enum class ReadOpen {
+    kOpened,
+    kMissing,     // no such file (or a folder on its way is missing)
+    kNotRegular,  // a folder, a pipe, a device or a socket: never read
+    kFailed,      // any other failure (permissions, too many open files...)
+};
+
+struct ReadOpenResult {
+    ReadOpen status = ReadOpen::kFailed;
+    int error = 0;           // errno of a failed open
+    std::uint64_t size = 0;  // the file's size, when opened
+};
+
+// No bound on the bytes a stream gives.
+constexpr std::uint64_t kNoReadBound = UINT64_MAX;
+
+// The one way the program opens a file for reading. The open never waits
+// (a pipe without a writer opens at once), the open descriptor is checked,
+// and anything but a regular file is refused; a symbolic link counts as
+// the file it names. The stream then reads as it ends after `maxBytes`
+// bytes, whatever the file holds beyond them or grows by meanwhile. Null
+// when not opened, with the reason in *result (when given).
+FILE* openForReading(const char* path, std::uint64_t maxBytes, ReadOpenResult* result = nullptr);
+
+// fopen of nativePath(path); null for a null path. A read-only mode ("r",
+// "rb") goes through openForReading without a bound.
 FILE* openFile(const char* path, const char* mode);
 bool removeFile(const char* path);
 // Replaces `to` by `from` in one step (rename(2)).
 bool renameFile(const char* from, const char* to);
 bool fileExists(const char* path);
-// The whole of a regular file; false when it is not one or can't be read.
-bool readWholeFile(const std::string& path, std::string* bytes);
+// The whole of a regular file; false when it is not one, can't be read or
+// holds more than maxBytes.
+bool readWholeFile(const std::string& path, std::string* bytes, std::uint64_t maxBytes = kNoReadBound);
+// Tests: the bytes read through openForReading's streams since the process
+// started.
+std::uint64_t bytesReadFromFiles();
 bool isDirectory(const char* path);
 bool makeDirectory(const char* path);
 

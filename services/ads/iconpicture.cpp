@@ -49,12 +49,12 @@ bool IconPicture::load(std::string& path, std::size_t maxPath, int states) {
         fillRandom(randomCells);
         return false;
     }
-    std::FILE* f = openDataFile(path.c_str(), "r");
+    std::FILE* f = openDataFile(path.c_str(), "r", kMaxFileBytes);
     if (!f) {
         const std::string fallback = fallbackPath(path);
         if (fallback.size() <= maxPath) {
             path = fallback;
-            f = openDataFile(path.c_str(), "r");
+            f = openDataFile(path.c_str(), "r", kMaxFileBytes);
         }
     }
     if (!f) {

@@ -7,6 +7,7 @@
 // than the grid has is refused. The image-button core owns one and colours
 // its cells; the fuzz entry of the picture files drives it directly.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     static constexpr std::size_t kRandomCells = 1024;
     // The longest picture line the reader keeps; longer ones are cut.
     static constexpr std::size_t kMaxLine = 511;
+    // The most of a picture file that is read: many times the art and keyed
+    // lines of the largest button.
+    static constexpr std::uint64_t kMaxFileBytes = 256 * 1024;
 
     // A w by h picture (negative sizes count as 0) whose first 1,024 cells
     // hold '1' or '2' at random.
@@ -39,7 +43,8 @@ public:
     // extension ".all" (if that stays within `maxPath` characters) and that
     // is tried. Art that does not fit the grid (an "ERROR" line in the debug
     // log) and a missing file leave w + 2 by h + 2 cells of the random
-    // pattern instead. True when a file was read.
+    // pattern instead; a file that is no regular file counts as missing
+    // (with an "ERROR" line). True when a file was read.
     [[nodiscard]] bool load(std::string& path, std::size_t maxPath, int states);
     // Reads states × h + 2 lines from an open file into the grid, within
     // its cells.

@@ -11,11 +11,7 @@
 
 std::string buttonPictureFile(const char* buttonName) {
     const std::string path = ImageButtonCore::defaultPicturePath(buttonName);
-    if (FILE* f = openDataFile(path.c_str(), "r")) {
-        std::fclose(f);
-        return path;
-    }
-    return IconPicture::fallbackPath(path);
+    return dataFileReadable(path.c_str()) ? path : IconPicture::fallbackPath(path);
 }
 
 WebBrowserCore* openButtonHelpPage(SuperCore* imageButton) {

@@ -32,9 +32,10 @@ int firstStartSize(const char* suffix, int size) {
 }
 
 // The first 65,535 bytes of a file opened through the user/system look-up;
-// false when it cannot be opened or read (a folder, for one).
+// false when it cannot be opened or read (a folder, a pipe or a device is
+// refused).
 [[nodiscard]] bool readPageFile(const std::string& path, std::string* text) {
-    FILE* f = openDataFile(path.c_str(), "rb");
+    FILE* f = openDataFile(path.c_str(), "rb", WebBrowserCore::kMaxPageText);
     if (!f) return false;
     std::string buffer(WebBrowserCore::kMaxPageText, '\0');
     const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), f);

@@ -51,18 +51,19 @@ bool mainWindowExists() {
 
 // A local file that is missing, or differs from the listed size or sum.
 bool localFileDiffers(const std::string& name, const UpgradeFileLine& listed) {
-    FILE* f = openDataFile(name.c_str(), "rb");
+    // Only the listed size is ever summed; a file that is no regular file
+    // counts as missing.
+    std::uint64_t size = 0;
+    FILE* f = openDataFile(name.c_str(), "rb", static_cast<std::uint64_t>(std::max(listed.size, 0LL)), &size);
     if (!f) {
         debugLog("UPGRADE-notexist\n");
         return true;
     }
     bool differs = true;
-    long long length = -1;
-    if (fseeko(f, 0, SEEK_END) == 0) length = ftello(f);
+    const long long length = static_cast<long long>(std::min<std::uint64_t>(size, LLONG_MAX));
     if (length != listed.size) {
         debugPrintfII("UPGRADE-sizes %d,%d\n", logNumber(listed.size), logNumber(length));
     } else {
-        std::rewind(f);
         std::uint32_t sum = fileWordSum(f);
         debugPrintfII("UPGRADE-crcs %X,%X\n", static_cast<int>(listed.sum), static_cast<int>(sum));
         differs = sum != listed.sum;
@@ -185,7 +186,7 @@ bool considerUpgradePopup(const UpgradePopup& popup, bool mainWindowExists) {
     if (!mainWindowExists || upgradePopupShown) return false;
     upgradePopupShown = 1;
     debugPrintfS("FILE(%s)\n", popup.marker.c_str());
-    if (FILE* marker = platform::openFile(popup.marker.c_str(), "r")) {
+    if (FILE* marker = openReadFile(popup.marker.c_str(), 0)) {
         std::fclose(marker);
         return false;
     }

@@ -46,8 +46,8 @@ TEST(DataFiles, OpenDataFileMatrix) {
         ProgramFolder folder(c.userFolder);
         folder.write("system/fonts/text1i.dat", "system");
         if (c.userCopy) folder.write("user/fonts/text1i.dat", "user");
-        EXPECT_EQ(slurp(openDataFile("system/fonts/text1i.dat", c.mode)), c.expectRead);
-        EXPECT_EQ(slurp(openDataFile("system\\fonts\\text1i.dat", c.mode)), c.expectRead);
+        EXPECT_EQ(slurp(openDataFile("system/fonts/text1i.dat", c.mode, 100)), c.expectRead);
+        EXPECT_EQ(slurp(openDataFile("system\\fonts\\text1i.dat", c.mode, 100)), c.expectRead);
     }
 }
 
@@ -55,7 +55,7 @@ TEST(DataFiles, WritesGoToUserOnlyAndSystemNeverChanges) {
     {
         ProgramFolder folder;
         folder.write("system/nls/EN", "shipped");
-        FILE* f = openDataFile("system/nls/EN", "w");
+        FILE* f = openDataFile("system/nls/EN", "w", 0);
         ASSERT_NE(f, nullptr);
         std::fputs("mine", f);
         std::fclose(f);
@@ -65,14 +65,14 @@ TEST(DataFiles, WritesGoToUserOnlyAndSystemNeverChanges) {
     {
         ProgramFolder folder(false);
         folder.write("system/nls/EN", "shipped");
-        EXPECT_EQ(openDataFile("system/nls/EN", "w"), nullptr);
-        EXPECT_EQ(openDataFile("system/nls/EN", "a"), nullptr);
+        EXPECT_EQ(openDataFile("system/nls/EN", "w", 0), nullptr);
+        EXPECT_EQ(openDataFile("system/nls/EN", "a", 0), nullptr);
         EXPECT_EQ(folder.read("system/nls/EN"), "shipped");
     }
     {
         // A path outside "system" is opened as it stands.
         ProgramFolder folder;
-        FILE* f = openDataFile("boards/x.kv", "w");
+        FILE* f = openDataFile("boards/x.kv", "w", 0);
         ASSERT_NE(f, nullptr);
         std::fclose(f);
         EXPECT_TRUE(folder.exists("boards/x.kv"));

@@ -12,6 +12,7 @@
 #include "framework/draw/tests/font_support.h"
 #include "framework/image/image.h"
 #include "framework/image/png.h"
+#include "testing/odd_files.h"
 #include "testing/program_folder.h"
 
 using LoadFont = draw_testing::FreshFont;
@@ -259,6 +260,25 @@ TEST_F(LoadFont, UserCopiesWin) {
     EXPECT_EQ(fontSheet()->iWidth, 30);
     EXPECT_EQ(fontTables().glyph[0]['a'].left, 8);
     EXPECT_EQ(fontTables().glyph[0]['c'].left, 1);
+}
+
+// The user's copies as a pipe or a link to a device count as missing: the
+// shipped font loads, at once.
+TEST_F(LoadFont, UserCopiesThatAreNoRegularFilesArePassedBy) {
+    for (testing_support::OddFile kind : testing_support::kOddFiles) {
+        SCOPED_TRACE(testing_support::oddFileName(kind));
+        fontResetForTests();
+        testing_support::ProgramFolder folder;
+        installFont(folder);
+        for (const char* odd : {"user/fonts/text1i.dat", "user/fonts/text1d.dat"})
+            testing_support::placeOddFile(folder.path() + "/" + odd, kind);
+        testing_support::RunawayGuard guard("loading the font");
+        loadFont();
+        ASSERT_NE(fontSheet(), nullptr);
+        EXPECT_EQ(fontSheet()->iWidth, kSheetWidth);
+        EXPECT_EQ(fontTables().glyph[2]['c'].left, 13);
+        EXPECT_LT(guard.bytesRead(), 1u << 20);
+    }
 }
 
 namespace {

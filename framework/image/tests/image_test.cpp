@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 #include "framework/app/debuglog.h"
 #include "framework/app/options.h"
@@ -11,6 +12,7 @@
 #include "framework/image/png.h"
 #include "framework/image/tests/fixtures.h"
 #include "platform/os/files.h"
+#include "testing/odd_files.h"
 #include "testing/options_store.h"
 
 using namespace image_test;
@@ -212,6 +214,73 @@ TEST(ImageLoad, PicturesTooLargeOnceDecodedAreRefused) {
         }
         folder.write("error.txt", "");
     }
+}
+
+// A picture, or the format table, that is a pipe or a link to a device is
+// refused at once, as a missing file would be: the placeholder, an "ERROR"
+// line naming the file, and next to nothing read.
+TEST(ImageLoad, PicturesThatAreNoRegularFilesAreRefusedAtOnce) {
+    struct Case {
+        const char* odd;      // the file that is no regular file
+        const char* picture;  // what is loaded
+    } cases[] = {
+        {"system/icons/vurn.gif", "system/icons/vurn.gif"},
+        {"pictures/grey.TXR", "pictures/grey.TXR"},
+        {"system/mformats", "a.gif"},
+    };
+    for (const Case& c : cases)
+        for (testing_support::OddFile kind : testing_support::kOddFiles) {
+            SCOPED_TRACE(std::string(c.odd) + " as " + testing_support::oddFileName(kind));
+            testing_support::ProgramFolder folder;
+            installFormatTable(folder);
+            folder.write("test.env", "");
+            debugLogResetForTests();
+            writeFile("a.gif", smallGif());
+            testing_support::placeOddFile(folder.path() + "/" + c.odd, kind);
+            Image image;
+            {
+                testing_support::RunawayGuard guard("loading a picture");
+                EXPECT_EQ(image.loadFile(c.picture), 0);
+                EXPECT_LT(guard.bytesRead(), 1u << 20);
+            }
+            expectPlaceholder(image);
+            debugLogResetForTests();
+            const std::string errors = folder.read("error.txt");
+            EXPECT_NE(errors.find(std::string("ERROR: ") + c.odd + " is not a regular file"), std::string::npos)
+                << errors;
+        }
+}
+
+// Every error line of the readers stands on a line of its own, in the log
+// and in "error.txt".
+TEST(ImageLoad, ErrorLinesEndWithALineFeed) {
+    testing_support::ProgramFolder folder;
+    installFormatTable(folder);
+    folder.write("test.env", "");
+    debugLogResetForTests();
+    CodePacker shortStream(2);
+    shortStream.codes({4, 0, 1, 2});
+    GifBuilder shortGif;
+    shortGif.header().screen(4, 2, 2, true).colorTable(2).image(4, 2).data(2, shortStream.bytes());
+    writeFile("short.gif", shortGif.bytes());
+    writeFile("bad.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
+    for (const char* file : {"short.gif", "bad.png", "short.gif"}) {
+        Image image;
+        EXPECT_EQ(image.loadFile(file), 0) << file;
+    }
+    debugLogResetForTests();
+    const std::string errors = folder.read("error.txt");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), '\n');
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("ERROR", 0), 0u) << line;
+        EXPECT_EQ(line.find("ERROR", 1), std::string::npos) << line;
+    }
+    EXPECT_EQ(errors.rfind("ERROR GIF loader returned Image short\n", 0), 0u) << errors;
+    const std::string log = folder.read("note.txt");
+    for (const char* line : {"\nload error msg=Image short\n", "\nPNG failed Could not read file\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST(ImageLoad, PlaceholderCross) {

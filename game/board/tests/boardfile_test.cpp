@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/debuglog.h"
 #include "framework/app/options.h"
 #include "game/board/board.h"
 #include "game/board/tests/board_support.h"
 #include "platform/os/files.h"
+#include "testing/odd_files.h"
 
 using namespace board_test;
 
@@ -240,6 +242,36 @@ TEST_F(BoardTest, RefusedSizesLeaveTheBoardAsItWas) {
         EXPECT_EQ(before, picture(board()));
         EXPECT_EQ(loads, game.loads);
     }
+}
+
+// A board file that is a pipe or a link to a device is refused at once as
+// a missing one is, with its "ERROR" lines; no more of a regular file is
+// read than the largest board needs, however long its lines.
+TEST_F(BoardTest, OddBoardFilesAreRefusedAndLargeOnesReadWithinABound) {
+    folder.write("test.env", "");
+    debugLogResetForTests();
+    ASSERT_EQ(1, load(boardFile("kv", 2, 2, {"K041 M220", "T610 L732"})));
+    const std::string before = picture(board());
+    const int loads = game.loads;
+    for (testing_support::OddFile kind : testing_support::kOddFiles) {
+        SCOPED_TRACE(testing_support::oddFileName(kind));
+        testing_support::placeOddFile(folder.path() + "/boards/default.gkv", kind);
+        testing_support::RunawayGuard guard("loading a board");
+        EXPECT_EQ(0, board().loadFile("default.gkv"));
+        EXPECT_LT(guard.bytesRead(), 1u << 20);
+        EXPECT_EQ(before, picture(board()));
+        EXPECT_EQ(loads, game.loads);
+    }
+    folder.write("boards/long.brd", std::string(3 << 20, 't'));
+    {
+        testing_support::RunawayGuard guard("loading a board of one long line");
+        (void)board().loadFile("long.brd");
+        EXPECT_LT(guard.bytesRead(), 2u << 20);
+    }
+    debugLogResetForTests();
+    const std::string errors = folder.read("error.txt");
+    EXPECT_NE(errors.find("ERROR: boards/default.gkv is not a regular file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ERROR: board file boards/default.gkv could not be opened"), std::string::npos) << errors;
 }
 
 TEST_F(BoardTest, LoadingResetsTheGameOnTheBoard) {

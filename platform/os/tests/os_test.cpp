@@ -19,6 +19,7 @@
 #include "platform/os/library.h"
 #include "platform/os/process.h"
 #include "platform/os/thread.h"
+#include "testing/odd_files.h"
 
 namespace {
 
@@ -63,6 +64,68 @@ TEST(PlatformFiles, ReplaceFileKeepsTheModeAndNeverWaitsForAReader) {
     EXPECT_FALSE(opened);
     EXPECT_EQ(error.rfind("open: ", 0), 0u) << error;
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    fs::remove_all(folder);
+}
+
+// A file is read only when it is a regular one: the open never waits on a
+// pipe, a device is never read, and a stream stops at its bound whatever
+// the file holds beyond it.
+TEST(PlatformFiles, OpenForReadingTakesOnlyRegularFilesUpToTheirBound) {
+    namespace fs = std::filesystem;
+    const std::string folder = ::testing::TempDir() + "reading-" + std::to_string(::getpid());
+    fs::create_directories(folder + "/dir");
+    const std::string file = folder + "/file";
+    std::ofstream(file) << "0123456789";
+    fs::create_symlink(file, folder + "/link");
+    testing_support::placeOddFile(folder + "/pipe", testing_support::OddFile::kPipe);
+    testing_support::placeOddFile(folder + "/zero", testing_support::OddFile::kEndlessDevice);
+    struct Case {
+        const char* name;
+        std::uint64_t bound;
+        platform::ReadOpen status;
+        const char* text;  // what the stream gives
+    } cases[] = {
+        {"file", platform::kNoReadBound, platform::ReadOpen::kOpened, "0123456789"},
+        {"file", 4, platform::ReadOpen::kOpened, "0123"},
+        {"link", 0, platform::ReadOpen::kOpened, ""},
+        {"pipe", platform::kNoReadBound, platform::ReadOpen::kNotRegular, nullptr},
+        {"zero", platform::kNoReadBound, platform::ReadOpen::kNotRegular, nullptr},
+        {"dir", platform::kNoReadBound, platform::ReadOpen::kNotRegular, nullptr},
+        {"none", platform::kNoReadBound, platform::ReadOpen::kMissing, nullptr},
+        {"file/none", platform::kNoReadBound, platform::ReadOpen::kMissing, nullptr},
+    };
+    testing_support::RunawayGuard guard("opening odd files");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " bound " + std::to_string(c.bound));
+        platform::ReadOpenResult result;
+        const std::uint64_t before = platform::bytesReadFromFiles();
+        FILE* f = platform::openForReading((folder + "/" + c.name).c_str(), c.bound, &result);
+        EXPECT_EQ(result.status, c.status);
+        ASSERT_EQ(f != nullptr, c.text != nullptr);
+        if (!f) continue;
+        EXPECT_EQ(result.size, 10u);
+        std::string text;
+        for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
+        EXPECT_EQ(text, c.text);
+        // The end of the file is where the bound cuts it.
+        EXPECT_EQ(std::fseek(f, 0, SEEK_END), 0);
+        EXPECT_EQ(std::ftell(f), static_cast<long>(text.size()));
+        std::rewind(f);
+        EXPECT_EQ(std::fgetc(f), text.empty() ? EOF : '0');
+        std::fclose(f);
+        EXPECT_LE(platform::bytesReadFromFiles() - before, 2 * text.size());
+    }
+    // A read-only mode of openFile goes the same way.
+    EXPECT_EQ(platform::openFile((folder + "/pipe").c_str(), "r"), nullptr);
+    EXPECT_EQ(platform::openFile((folder + "/zero").c_str(), "rb"), nullptr);
+    std::string bytes = "kept";
+    EXPECT_FALSE(platform::readWholeFile(folder + "/zero", &bytes));
+    EXPECT_FALSE(platform::readWholeFile(folder + "/pipe", &bytes));
+    EXPECT_FALSE(platform::readWholeFile(file, &bytes, 9));
+    EXPECT_EQ(bytes, "kept");
+    EXPECT_TRUE(platform::readWholeFile(file, &bytes, 10));
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_LT(guard.bytesRead(), 1u << 20);
     fs::remove_all(folder);
 }
 

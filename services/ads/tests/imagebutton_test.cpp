@@ -15,6 +15,7 @@
 #include "framework/image/image.h"
 #include "services/ads/imagebuttoncore.h"
 #include "services/ads/tests/owner_support.h"
+#include "testing/odd_files.h"
 
 using namespace ads_testing;
 using Colour = ImageButtonCore::Colour;
@@ -396,6 +397,35 @@ TEST_F(ButtonFixture, TheLogoShowsItsFaceWithTheArtsGradients) {
     EXPECT_EQ(bare->faceImage(), nullptr);
     EXPECT_EQ(bare->pictureColour(0, 0), (Colour{255, 0, 0}));
     EXPECT_EQ(env.logCount("ERROR: button face system/icons/vurn.gif could not be read"), 1);
+}
+
+// The logo's face and art files as a pipe or a link to a device: both are
+// refused at once as missing ones are, and the button shows its random
+// pattern without a face.
+TEST_F(ButtonFixture, PictureFilesThatAreNoRegularFilesCountAsMissing) {
+    env.folder.copyFromSource("data/system/mformats", "system/mformats");
+    for (testing_support::OddFile kind : testing_support::kOddFiles) {
+        SCOPED_TRACE(testing_support::oddFileName(kind));
+        const char* const files[] = {"system/icons/vurn.gif", "system/icons/vurn.asc"};
+        int refusals[2];
+        for (int i = 0; i < 2; ++i) {
+            testing_support::placeOddFile(env.folder.path() + "/" + files[i], kind);
+            refusals[i] = env.logCount(std::string("ERROR: ") + files[i] + " is not a regular file");
+        }
+        ImageButtonCore* b = make(12, 4);
+        {
+            testing_support::RunawayGuard guard("configuring the logo button");
+            b->loadIcon("button", "vurn.gif", nullptr, 1);
+            EXPECT_LT(guard.bytesRead(), 1u << 20);
+        }
+        EXPECT_EQ(b->faceImage(), nullptr);
+        EXPECT_EQ(b->picturePath(), "system/icons/vurn.all");
+        const char c = b->cell(0, 0);
+        EXPECT_TRUE(c == '1' || c == '2') << c;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_GT(env.logCount(std::string("ERROR: ") + files[i] + " is not a regular file"), refusals[i])
+                << files[i];
+    }
 }
 
 TEST_F(ButtonFixture, TheShippedPicturesFitTheirButtons) {

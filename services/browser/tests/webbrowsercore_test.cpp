@@ -11,6 +11,7 @@
 #include "framework/window/superwindow.h"
 #include "services/browser/tests/browser_support.h"
 #include "services/browser/webbrowsercore.h"
+#include "testing/odd_files.h"
 #include "testing/test_cores.h"
 
 using namespace browser_testing;
@@ -81,6 +82,33 @@ TEST_F(ViewerTest, APageNameReadsTheProductFolderFirstAndNothingOutsideTheHelpFo
         EXPECT_EQ(text(), c.text) << c.name;
     }
     EXPECT_NE(text().find("404 - \"Blank\" Missing"), std::string::npos);
+}
+
+// A page that is a pipe or a link to a device is passed by at once as a
+// missing one is: the next copy of the page is read, else the missing page
+// shows; each refusal leaves an "ERROR" line.
+TEST_F(ViewerTest, PagesThatAreNoRegularFilesCountAsMissing) {
+    folder.write("system/docs/vurnorvex/mine.html", "system copy");
+    folder.write("system/docs/shared.html", "shared copy");
+    open("blank");
+    for (testing_support::OddFile kind : testing_support::kOddFiles) {
+        SCOPED_TRACE(testing_support::oddFileName(kind));
+        for (const char* odd : {"user/docs/vurnorvex/mine.html", "system/docs/vurnorvex/shared.html",
+                                "system/docs/vurnorvex/odd.html", "system/docs/odd.html"})
+            testing_support::placeOddFile(folder.path() + "/" + odd, kind);
+        testing_support::RunawayGuard guard("reading pages");
+        viewer->renderFile("mine.html");
+        EXPECT_EQ(text(), "system copy");
+        viewer->renderFile("shared.html");
+        EXPECT_EQ(text(), "shared copy");
+        viewer->renderFile("odd.html");
+        EXPECT_EQ(text(), WebBrowserCore::missingPage("odd.html"));
+        EXPECT_LT(guard.bytesRead(), 1u << 20);
+    }
+    debugLogResetForTests();
+    const std::string errors = folder.read("error.txt");
+    for (const char* odd : {"user/docs/vurnorvex/mine.html", "system/docs/vurnorvex/odd.html", "system/docs/odd.html"})
+        EXPECT_NE(errors.find(std::string("ERROR: ") + odd + " is not a regular file"), std::string::npos) << odd;
 }
 
 TEST_F(ViewerTest, TheGreyPageTakesTheCanvasColourAsSixUpperCaseHexDigits) {

@@ -13,6 +13,7 @@
 #include "framework/net/communicator.h"
 #include "framework/util/vector.h"
 #include "services/upgrade/upgradelist.h"
+#include "testing/odd_files.h"
 #include "testing/program_folder.h"
 
 using testing_support::ProgramFolder;
@@ -241,6 +242,21 @@ TEST_F(PopupFixture, OnceARunUnlessTheMarkerExists) {
     EXPECT_EQ(shown.back(), "Error|Server moved|E");
 }
 
+// A marker that is a pipe or a link to a device is no marker: the pop-up
+// shows, and looking for the marker never waits.
+TEST_F(PopupFixture, AMarkerThatIsNoRegularFileCountsAsMissing) {
+    for (testing_support::OddFile kind : testing_support::kOddFiles) {
+        SCOPED_TRACE(testing_support::oddFileName(kind));
+        upgradePopupShown = 0;
+        testing_support::placeOddFile(folder.path() + "/system/seen", kind);
+        UpgradePopup popup;
+        ASSERT_TRUE(parseUpgradePopup("*POPINFO system/seen news", &popup));
+        testing_support::RunawayGuard guard("looking for the pop-up's marker");
+        EXPECT_TRUE(considerUpgradePopup(popup, true));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Information|news|I", "Information|news|I"}));
+}
+
 // processUpgradeList against a program folder, with the debug log on.
 struct ListFixture : ::testing::Test {
     ListFixture() {
@@ -358,6 +374,21 @@ TEST_F(ListFixture, UserCopyIsTheInstalledFile) {
     folder.write("system/same.txt", "stale");
     std::string text = "*START\n" + sameLine() + "\n*END\n";
     EXPECT_EQ(processUpgradeList(&holder, text.c_str()), nullptr);
+}
+
+// An installed file that is a pipe or a link to a device is never opened
+// to be summed: it counts as missing, so the listed file is fetched.
+TEST_F(ListFixture, InstalledFilesThatAreNoRegularFilesCountAsMissing) {
+    for (testing_support::OddFile kind : testing_support::kOddFiles) {
+        SCOPED_TRACE(testing_support::oddFileName(kind));
+        testing_support::placeOddFile(folder.path() + "/system/same.txt", kind);
+        testing_support::RunawayGuard guard("checking the installed files");
+        (void)processUpgradeList(&holder, ("*START\n" + sameLine() + "\n*END\n").c_str());
+        EXPECT_EQ(strings(holder.downloadList()), std::vector<std::string>{"system/same.txt"});
+        EXPECT_LT(guard.bytesRead(), 1u << 20);
+    }
+    EXPECT_NE(log().find("UPGRADE-notexist\n"), std::string::npos);
+    EXPECT_NE(folder.read("error.txt").find("ERROR: system/same.txt is not a regular file"), std::string::npos);
 }
 
 TEST_F(ListFixture, AFileOverFourGibibytesIsNotTakenForAShortOne) {
