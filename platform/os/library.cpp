@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "platform/os/files.h"
 
@@ -20,6 +21,13 @@ void* openLibrary(const char* name, std::string* error) {
     const std::string file = libraryFileName(name);
     if (file.empty()) {
         if (error) *error = "no library name";
+        return nullptr;
+    }
+    // The loader opens and reads whatever is there: a pipe would hold the
+    // start for good and a device would be read without end.
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error) *error = file + " is not a regular file";
         return nullptr;
     }
     dlerror();

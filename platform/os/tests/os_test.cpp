@@ -148,6 +148,23 @@ TEST(PlatformLibrary, ModuleNamesBecomeSharedObjectsInTheProgramFolder) {
     for (const auto& c : cases) EXPECT_EQ(platform::libraryFileName(c.name), c.file) << c.name;
 }
 
+// A module file that is no regular file is refused at once, unread.
+TEST(PlatformLibrary, AModuleThatIsNoRegularFileIsRefusedUnread) {
+    namespace fs = std::filesystem;
+    const std::string folder = fs::temp_directory_path() / ("vurn-odd-module-" + std::to_string(::getpid()));
+    for (testing_support::OddFile kind : testing_support::kOddFiles) {
+        SCOPED_TRACE(testing_support::oddFileName(kind));
+        const std::string file = folder + "/plakard.so";
+        testing_support::placeOddFile(file, kind);
+        testing_support::RunawayGuard guard("loading an odd module");
+        std::string why;
+        EXPECT_EQ(platform::openLibrary(file.c_str(), &why), nullptr);
+        EXPECT_EQ(why, file + " is not a regular file");
+        EXPECT_LT(guard.bytesRead(), 1u << 20);
+    }
+    fs::remove_all(folder);
+}
+
 TEST(PlatformProcess, SplitCommandLine) {
     struct {
         const char* line;
