@@ -41,8 +41,10 @@ public:
     // Where loadFile and saveFile read and write the board file of that
     // name: "boards/<name>", with '/' between the folders.
     static std::string filePath(const char* name);
-    // The default boards that saveFile never overwrites ("default.gkv",
-    // "default.kv" and "default.oth", whatever the case).
+    // A name under which saveFile would write one of the five default
+    // boards ("boards/default.chk", in any case and any spelling of the
+    // path): saveFile never writes it, since the layout of the program
+    // folder lays the shipped board over it at the next start.
     static bool isKeptDefault(const char* name);
 
     // Layer 0 and layer 1 of a cell; the caller stays inside the board.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "framework/app/datafiles.h"
@@ -169,9 +170,18 @@ std::string OrvexBoard::filePath(const char* name) {
 
 bool OrvexBoard::isKeptDefault(const char* name) {
     if (!name) return false;
-    for (const char* kept : {"default.gkv", "default.kv", "default.oth"})
-        if (compareNoCase(name, kept) == 0) return true;
-    return false;
+    // The file the name would write, as the file system finds it: "./",
+    // "//" and "folder/.." lead back to the same file as the plain name.
+    const std::filesystem::path file =
+        std::filesystem::path(platform::nativePath(filePath(name).c_str())).lexically_normal();
+    if (compareNoCase(file.parent_path().generic_string().c_str(), "boards") != 0) return false;
+    // The layout lays the shipped default boards over these names at every
+    // start. Any case: on a folder that ignores case (a memory stick, a
+    // case-folding folder) "DEFAULT.CHK" is the same file.
+    std::string lower = file.filename().string();
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return isDefaultBoardName(lower.c_str());
 }
 
 int OrvexBoard::loadFile(const char* name) {
