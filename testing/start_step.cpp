@@ -39,4 +39,11 @@ int runStartStep(const std::string& folder, const std::vector<std::string>& env,
     return status;
 }
 
+long endedProcess() {
+    std::ifstream in("/proc/sys/kernel/pid_max");
+    long most = 4194304;
+    in >> most;
+    return most + 1;
+}
+
 }  // namespace testing_support

@@ -12,4 +12,8 @@ namespace testing_support {
 int runStartStep(const std::string& folder, const std::vector<std::string>& env, const std::string& program,
                  std::string* output);
 
+// A process number that no process can have (above the system's largest),
+// for names of files left by a process that has ended.
+long endedProcess();
+
 }  // namespace testing_support

@@ -24,8 +24,11 @@ restore_held() {
 restore_held  # from a layout that was cut short
 if [ -s "$dest/system/gzlist" ] && [ ! -L "$dest/system/gzlist" ] && [ ! -L "$dest/system" ]; then
   mkdir -p "$held/system"
-  # The listed names in one spelling ("./system/a.gz", "system//a.gz").
-  sed -e 's/\r$//' -e 's#//*#/#g' -e ':a' -e 's#\(^\|/\)\./#\1#' -e 'ta' "$dest/system/gzlist" >"$listed"
+  # The listed names in one spelling ("./system/a.gz", "system//a.gz"),
+  # from the list's first MiB only: the applier refuses a larger list whole
+  # and leaves it as it is, so this work stays bounded too.
+  head -c 1048576 -- "$dest/system/gzlist" |
+    sed -e 's/\r$//' -e 's#//*#/#g' -e ':a' -e 's#\(^\|/\)\./#\1#' -e 'ta' >"$listed"
   # find follows no symbolic link: only files that lie in system/ itself.
   (cd "$dest" && find system -type f -name '*.gz' -print0) | while IFS= read -r -d '' stored; do
     case $stored in *[[:cntrl:]]*) continue ;; esac

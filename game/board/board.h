@@ -46,8 +46,9 @@ public:
     // with '/' or '\\', and one with a control byte are refused. loadFile
     // and saveFile read and write nothing under a refused name.
     static const char* boardNameProblem(const char* name);
-    // The default boards that saveFile never overwrites ("default.gkv",
-    // "default.kv" and "default.oth", whatever the case).
+    // The name of one of the five default boards ("default.chk", in any
+    // case): saveFile never writes it, since the layout of the program
+    // folder lays the shipped board over it at the next start.
     static bool isKeptDefault(const char* name);
 
     // Layer 0 and layer 1 of a cell; the caller stays inside the board.

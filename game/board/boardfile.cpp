@@ -183,10 +183,16 @@ const char* OrvexBoard::boardNameProblem(const char* name) {
 }
 
 bool OrvexBoard::isKeptDefault(const char* name) {
+    // A board name is a plain file name (boardNameProblem): no path
+    // spelling leads to these files another way. The layout lays the
+    // shipped default boards over them at every start. Any case: on a
+    // folder that ignores case (a memory stick, a case-folding folder)
+    // "DEFAULT.CHK" is the same file.
     if (!name) return false;
-    for (const char* kept : {"default.gkv", "default.kv", "default.oth"})
-        if (compareNoCase(name, kept) == 0) return true;
-    return false;
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return isDefaultBoardName(lower.c_str());
 }
 
 int OrvexBoard::loadFile(const char* name) {

@@ -1,5 +1,6 @@
 #include "tools/start/apply_upgrades.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,16 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <set>
-#include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "framework/net/communicator.h"
 #include "services/upgrade/upgradelist.h"
-
-namespace fs = std::filesystem;
 
 static_assert(kMaxUpgradeBytes == static_cast<std::uint64_t>(Communicator::kMaxFileBytes),
               "an upgrade may be as large as the largest download");
@@ -57,20 +55,20 @@ private:
     int fd_;
 };
 
-std::vector<std::string> segmentsOf(const std::string& name) {
+std::vector<std::string> segmentsOf(std::string_view name) {
     std::vector<std::string> segments;
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = name.find('/', start);
-        segments.push_back(name.substr(start, slash == std::string::npos ? slash : slash - start));
-        if (slash == std::string::npos) return segments;
+        segments.emplace_back(name.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) return segments;
         start = slash + 1;
     }
 }
 
 // A list line in its one spelling, "." and empty segments dropped
 // ("./user/a", "system//b"); empty for a path from the root.
-std::string oneSpelling(const std::string& line) {
+std::string oneSpelling(std::string_view line) {
     if (line.empty() || line.front() == '/') return {};
     std::string out;
     for (const std::string& segment : segmentsOf(line)) {
@@ -83,25 +81,10 @@ std::string oneSpelling(const std::string& line) {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-bool hasControl(const std::string& line) {
+bool hasControl(std::string_view line) {
     for (char c : line)
         if (isControl(static_cast<unsigned char>(c))) return true;
     return false;
-}
-
-// A line fit to print: control characters as "\xNN".
-std::string printable(const std::string& line) {
-    std::string out;
-    for (char c : line) {
-        if (!isControl(static_cast<unsigned char>(c))) {
-            out += c;
-            continue;
-        }
-        char code[5];
-        std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
-        out += code;
-    }
-    return out;
 }
 
 std::string sizeText(std::uint64_t bytes) {
@@ -130,24 +113,6 @@ long temporaryOwner(const std::string& file) {
     return std::stol(number);
 }
 
-// Removes the temporary files of replacements whose process has ended (a
-// run killed half-way); none of another run still going. Symbolic links
-// to folders are not followed.
-void removeUnfinishedFiles(const std::string& folder, std::vector<std::string>* removed) {
-    std::error_code ec;
-    const long self = ::getpid();
-    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->symlink_status(typeError).type() != fs::file_type::regular) continue;
-        const long owner = temporaryOwner(it->path().filename().string());
-        if (owner <= 0 || owner == self) continue;
-        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
-        std::error_code removeError;
-        if (fs::remove(it->path(), removeError)) removed->push_back(fs::relative(it->path(), folder).generic_string());
-    }
-}
-
 enum class Way { Open, Missing, Refused };
 
 // Opens the folder of the first `count` segments below `top`, never through
@@ -169,24 +134,24 @@ Way openFolder(int top, const std::vector<std::string>& segments, std::size_t co
             const int err = errno;
             if (err == ENOENT && make) {
                 if (::mkdirat(dir.get(), segment, 0777) != 0 && errno != EEXIST) {
-                    *why = path + " cannot be made (" + errorText(errno) + ")";
+                    *why = quotedName(path) + " cannot be made (" + errorText(errno) + ")";
                     return Way::Refused;
                 }
             } else {
-                *why = path + " cannot be opened (" + errorText(err) + ")";
+                *why = quotedName(path) + " cannot be opened (" + errorText(err) + ")";
                 return err == ENOENT || err == ENOTDIR ? Way::Missing : Way::Refused;
             }
         } else if (S_ISLNK(st.st_mode)) {
-            *why = path + " is a symbolic link";
+            *why = quotedName(path) + " is a symbolic link";
             return Way::Refused;
         } else if (!S_ISDIR(st.st_mode)) {
-            *why = path + " is not a folder";
+            *why = quotedName(path) + " is not a folder";
             return Way::Missing;
         }
         Descriptor next(::openat(dir.get(), segment, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) {
-            *why =
-                errno == ELOOP ? path + " is a symbolic link" : path + " cannot be opened (" + errorText(errno) + ")";
+            *why = quotedName(path) +
+                   (errno == ELOOP ? " is a symbolic link" : " cannot be opened (" + errorText(errno) + ")");
             return Way::Refused;
         }
         dir = std::move(next);
@@ -195,12 +160,166 @@ Way openFolder(int top, const std::vector<std::string>& segments, std::size_t co
     return Way::Open;
 }
 
+long readSome(int fd, unsigned char* buffer, std::size_t size, int* err) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno != EINTR) {
+            *err = errno;
+            return -1;
+        }
+    }
+}
+
+bool writeAll(int fd, const char* data, std::size_t size, int* err) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *err = errno;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The record of the temporary files one run makes: ".upgrade-run-<process>"
+// at the top of the program folder, one relative path a line. A path is
+// noted (and flushed) before its file is made, so a run killed at any point
+// leaves no temporary file that its record does not name; "!<path>" takes
+// back a note whose file was not made. The record goes at the end of the
+// run, once its temporary files are gone.
+constexpr const char* kRunRecordPrefix = ".upgrade-run-";
+
+class RunRecord {
+public:
+    explicit RunRecord(int top) : top_(top) {}
+    RunRecord(const RunRecord&) = delete;
+    RunRecord& operator=(const RunRecord&) = delete;
+    ~RunRecord() { close(); }
+
+    bool note(const std::string& path, std::string* why) { return append(path, why); }
+    void takeBack(const std::string& path) {
+        std::string why;
+        (void)append("!" + path, &why);  // should this fail too, the name was free a moment before
+    }
+    // Every temporary file of the run is put in place or removed.
+    void close() {
+        if (!file_.valid()) return;
+        file_.reset();
+        ::unlinkat(top_, nameOf(::getpid()).c_str(), 0);
+    }
+    static std::string nameOf(long process) { return kRunRecordPrefix + std::to_string(process); }
+
+private:
+    bool append(const std::string& line, std::string* why) {
+        if (!file_.valid()) {
+            file_ = Descriptor(::openat(top_, nameOf(::getpid()).c_str(),
+                                        O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                        0666));
+            struct stat st;
+            if (!file_.valid() || ::fstat(file_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                *why = "record: " + (file_.valid() ? std::string("not a plain file") : errorText(errno));
+                file_.reset();
+                return false;
+            }
+        }
+        const std::string text = line + "\n";
+        int err = 0;
+        if (!writeAll(file_.get(), text.data(), text.size(), &err) || ::fdatasync(file_.get()) != 0) {
+            *why = "record: " + errorText(err ? err : errno);
+            return false;
+        }
+        return true;
+    }
+
+    int top_;
+    Descriptor file_;
+};
+
+// The records of runs bounded by what a run notes: two temporary files a
+// list line and the list's own.
+constexpr std::uint64_t kMaxRecordBytes = 4 * kMaxUpgradeListBytes;
+
+// The temporary files that an ended run's record names, removed (never
+// through a symbolic link, and only plain files that carry that run's
+// process in their name); then the record, unless a file could not be
+// removed. The records of runs still going are left alone.
+void removeUnfinishedFiles(int top, UpgradeReport* report) {
+    Descriptor listing(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    DIR* dir = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
+    if (!dir) return;
+    listing.release();
+    std::vector<std::pair<std::string, long>> records;
+    const std::size_t prefix = std::strlen(kRunRecordPrefix);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::string number = name.substr(std::min(prefix, name.size()));
+        if (name.compare(0, prefix, kRunRecordPrefix) != 0 || number.size() > 9 || !allDigits(number)) continue;
+        records.emplace_back(name, std::stol(number));
+    }
+    ::closedir(dir);
+
+    const long self = ::getpid();
+    for (const auto& [recordName, process] : records) {
+        // This run has made nothing yet: a record under its own number is
+        // that of an ended process that had the number before.
+        if (process != self && (::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)) continue;
+        Descriptor file(::openat(top, recordName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxRecordBytes) {
+            report->problems.push_back(recordName + " is larger than " + sizeText(kMaxRecordBytes) +
+                                       "; the files it names are left");
+            continue;
+        }
+        std::string text(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t got = 0;
+        int err = 0;
+        for (long n; got < text.size() && (n = readSome(file.get(), reinterpret_cast<unsigned char*>(&text[got]),
+                                                        text.size() - got, &err)) > 0;)
+            got += static_cast<std::size_t>(n);
+        text.resize(got);
+        std::vector<std::string> noted;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            if (line.empty() || line[0] != '!') {
+                noted.push_back(line);
+                continue;
+            }
+            const auto back = std::find(noted.rbegin(), noted.rend(), line.substr(1));
+            if (back != noted.rend()) noted.erase(std::next(back).base());
+        }
+        bool left = false;
+        for (const std::string& path : noted) {
+            const std::vector<std::string> segments = segmentsOf(path);
+            if (hasControl(path) || !isSafeUpgradeName(path) || oneSpelling(path) != path ||
+                temporaryOwner(segments.back()) != process)
+                continue;  // no name this run made
+            std::string why;
+            Descriptor folder;
+            if (openFolder(top, segments, segments.size() - 1, false, &folder, &why) != Way::Open) continue;
+            const char* base = segments.back().c_str();
+            if (::fstatat(folder.get(), base, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::unlinkat(folder.get(), base, 0) == 0)
+                report->removed.push_back(path);
+            else if (errno != ENOENT)
+                left = true;
+        }
+        if (!left) ::unlinkat(top, recordName.c_str(), 0);
+    }
+}
+
 enum class Made { Ok, Refused, Failed };
 
 // A new file written beside `name` in a folder, under a temporary name that
-// fits the longest file name; put() renames it over `name` in one step, and
-// one that is not put is removed. The file it replaces must be a plain file
-// (not a symbolic link); the new one keeps its permissions.
+// fits the longest file name and is noted in the run's record before the
+// file is made; put() renames it over `name` in one step, and one that is
+// not put is removed. The file it replaces must be a plain file (not a
+// symbolic link); the new one keeps its permissions.
 class PendingFile {
 public:
     PendingFile() = default;
@@ -208,9 +327,11 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() { discard(); }
 
-    // Refused (with why "is a symbolic link" or "is not a plain file") for
-    // what is there now, Failed when no temporary file can be made.
-    Made create(int folder, const std::string& name, std::string* why) {
+    // `where` is the folder's path in the program folder ("system/docs/",
+    // "" for its top). Refused (with why "is a symbolic link" or "is not a
+    // plain file") for what is there now, Failed when no temporary file can
+    // be made.
+    Made create(int folder, const std::string& where, const std::string& name, RunRecord* record, std::string* why) {
         folder_ = Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
         name_ = name;
         struct stat st;
@@ -223,16 +344,21 @@ public:
             *why = "is not a plain file";
             return Made::Refused;
         }
-        int err = 0;
-        for (int attempt = 0; attempt < 10 && !file_.valid(); ++attempt) {
-            temporary_ = temporaryName(name);
-            file_ = Descriptor(::openat(folder_.get(), temporary_.c_str(),
-                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        int err = EEXIST;
+        for (int attempt = 0; attempt < 10 && !file_.valid() && err == EEXIST; ++attempt) {
+            const std::string temporary = temporaryName(name);
+            struct stat there;
+            if (::fstatat(folder, temporary.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) continue;  // not ours
+            if (!record->note(where + temporary, why)) return Made::Failed;
+            file_ = Descriptor(
+                ::openat(folder_.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
             err = errno;
-            if (!file_.valid() && err != EEXIST) break;
+            if (file_.valid())
+                temporary_ = temporary;
+            else
+                record->takeBack(where + temporary);
         }
         if (!file_.valid()) {
-            temporary_.clear();
             *why = "create: " + errorText(err);
             return Made::Failed;
         }
@@ -243,17 +369,10 @@ public:
     bool isOpen() const { return file_.valid(); }
 
     bool write(const unsigned char* data, std::size_t size, std::string* why) {
-        while (size > 0) {
-            const ssize_t n = ::write(file_.get(), data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                *why = "write: " + errorText(errno);
-                return false;
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
+        int err = 0;
+        if (writeAll(file_.get(), reinterpret_cast<const char*>(data), size, &err)) return true;
+        *why = "write: " + errorText(err);
+        return false;
     }
 
     // Flushed to the disk, then renamed over the name.
@@ -362,19 +481,10 @@ Unpacked unpackMembers(const std::function<long(unsigned char*, std::size_t)>& r
     return result;
 }
 
-long readSome(int fd, unsigned char* buffer, std::size_t size, int* err) {
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0) return static_cast<long>(n);
-        if (errno != EINTR) {
-            *err = errno;
-            return -1;
-        }
-    }
-}
-
-// The list of upgrades, a plain file in the folder "system" (open).
-bool readList(int system, std::string* list, std::string* why) {
+// The list of upgrades, a plain file in the folder "system" (open), read
+// into *list in one piece; a list larger than the bound is not read.
+// *bytesRead counts what was read.
+bool readList(int system, std::string* list, std::uint64_t* bytesRead, std::string* why) {
     Descriptor file(::openat(system, "gzlist", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) {
         if (errno == ENOENT) return false;
@@ -387,14 +497,34 @@ bool readList(int system, std::string* list, std::string* why) {
         *why = std::string(kGzList) + " is not a plain file";
         return false;
     }
-    unsigned char piece[65536];
+    const std::string tooLarge = std::string(kGzList) + " is larger than " + sizeText(kMaxUpgradeListBytes);
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxUpgradeListBytes) {
+        *why = tooLarge;
+        return false;
+    }
+    // Read straight into the list, grown only when the file grew since;
+    // one byte over the bound tells a list that grew too large.
+    list->resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
     int err = 0;
-    for (long n; (n = readSome(file.get(), piece, sizeof piece, &err)) != 0;) {
+    while (got <= kMaxUpgradeListBytes) {
+        if (got == list->size())
+            list->resize(static_cast<std::size_t>(std::min<std::uint64_t>(2 * got, kMaxUpgradeListBytes + 1)));
+        const long n = readSome(file.get(), reinterpret_cast<unsigned char*>(&(*list)[got]), list->size() - got, &err);
         if (n < 0) {
             *why = std::string(kGzList) + " cannot be read (" + errorText(err) + ")";
+            list->clear();
             return false;
         }
-        list->append(reinterpret_cast<const char*>(piece), static_cast<std::size_t>(n));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        *bytesRead += static_cast<std::uint64_t>(n);
+    }
+    list->resize(got);
+    if (got > kMaxUpgradeListBytes) {
+        *why = tooLarge;
+        list->clear();
+        return false;
     }
     return true;
 }
@@ -402,12 +532,12 @@ bool readList(int system, std::string* list, std::string* why) {
 // Applies the upgrade of one line of the list.
 class LineApplier {
 public:
-    LineApplier(int top, std::uint64_t maxBytes, UpgradeReport* report)
-        : top_(top), maxBytes_(maxBytes), report_(report) {}
+    LineApplier(int top, std::uint64_t maxBytes, RunRecord& record, UpgradeReport* report)
+        : top_(top), maxBytes_(maxBytes), record_(record), report_(report) {}
 
-    void apply(const std::string& line) {
+    void apply(std::string_view line) {
         if (hasControl(line)) {
-            problem(printable(line) + " has a control character in its name; skipped");
+            problem(quotedName(line) + " has a control character in its name; skipped");
             return;
         }
         const std::string stored = oneSpelling(line);
@@ -416,12 +546,12 @@ public:
         const bool packed = storedBase.size() > 3 && storedBase.compare(storedBase.size() - 3, 3, ".gz") == 0;
         const std::string name = packed ? stored.substr(0, stored.size() - 3) : std::string();
         if (!packed || !isSafeUpgradeName(name)) {
-            problem(line + " is not a packed file of the program folder; skipped");
+            problem(quotedName(line) + " is not a packed file of the program folder; skipped");
             return;
         }
         if (!seen_.insert(stored).second) return;
         if (name == kGzList) {
-            problem(stored + " would replace the list of upgrades; skipped");
+            problem(quotedName(stored) + " would replace the list of upgrades; skipped");
             return;
         }
         applyPacked(stored, name, segments);
@@ -430,8 +560,10 @@ public:
 private:
     void problem(const std::string& text) { report_->problems.push_back(text); }
 
-    void applyPacked(const std::string& stored, const std::string& name, const std::vector<std::string>& segments) {
-        const std::string keep = name + " stays as it was";
+    void applyPacked(const std::string& storedName, const std::string& name, const std::vector<std::string>& segments) {
+        // The names as the messages show them.
+        const std::string stored = quotedName(storedName), shown = quotedName(name);
+        const std::string keep = shown + " stays as it was";
         const std::string& storedBase = segments.back();
         const std::string base = storedBase.substr(0, storedBase.size() - 3);
         std::string why;
@@ -466,9 +598,11 @@ private:
         }
 
         PendingFile installed;
-        switch (installed.create(folder.get(), base, &why)) {
-        case Made::Refused: problem(name + " " + why + "; it stays as it was"); return;
-        case Made::Failed: problem(name + " cannot be replaced (" + why + "); it stays as it was"); return;
+        std::string where;
+        for (std::size_t i = 0; i + 1 < segments.size(); ++i) where += segments[i] + "/";
+        switch (installed.create(folder.get(), where, base, &record_, &why)) {
+        case Made::Refused: problem(shown + " " + why + "; it stays as it was"); return;
+        case Made::Failed: problem(shown + " cannot be replaced (" + why + "); it stays as it was"); return;
         case Made::Ok: break;
         }
         // The layout never touches the player's own "user/" files: they
@@ -493,18 +627,18 @@ private:
             dropStored();
             return;
         case Unpacked::ReadFailed: problem(stored + " cannot be read (" + errorText(readError) + "); " + keep); return;
-        case Unpacked::WriteFailed: problem(name + " cannot be replaced (" + why + "); it stays as it was"); return;
+        case Unpacked::WriteFailed: problem(shown + " cannot be replaced (" + why + "); it stays as it was"); return;
         default:
             problem(stored + " does not unpack (" + reasonOf(result) + "); " + keep);
             dropStored();
             return;
         }
         if (!installed.put(&why)) {
-            problem(name + " cannot be replaced (" + why + "); it stays as it was");
+            problem(shown + " cannot be replaced (" + why + "); it stays as it was");
             return;
         }
         if (!players && (!kept.isOpen() || !kept.put(&keptWhy)))
-            problem(name + " is upgraded, but no copy could be kept (" + keptWhy +
+            problem(shown + " is upgraded, but no copy could be kept (" + keptWhy +
                     "); the next start lays out the shipped file again");
         dropStored();
         report_->applied.push_back(name);
@@ -518,13 +652,15 @@ private:
         keptSegments.insert(keptSegments.end(), segments.begin(), segments.end() - 1);
         Descriptor folder;
         if (openFolder(top_, keptSegments, keptSegments.size(), true, &folder, why) != Way::Open) return;
-        std::string path;
-        for (const std::string& s : keptSegments) path += s + "/";
-        if (kept->create(folder.get(), base, why) == Made::Refused) *why = path + base + " " + *why;
+        std::string where;
+        for (const std::string& s : keptSegments) where += s + "/";
+        if (kept->create(folder.get(), where, base, &record_, why) == Made::Refused)
+            *why = quotedName(where + base) + " " + *why;
     }
 
     int top_;
     std::uint64_t maxBytes_;
+    RunRecord& record_;
     UpgradeReport* report_;
     std::set<std::string> seen_;
 };
@@ -552,11 +688,26 @@ bool gunzipAll(const std::string& packed, std::string* out, std::string* why) {
     return false;
 }
 
+std::string quotedName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        if (out.size() >= kMaxQuotedChars) return out + "...";
+        if (!isControl(static_cast<unsigned char>(c))) {
+            out += c;
+            continue;
+        }
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
+        out += code;
+    }
+    return out;
+}
+
 UpgradeReport applyUpgrades(const std::string& programFolder, std::uint64_t maxFileBytes) {
     UpgradeReport report;
-    removeUnfinishedFiles(programFolder, &report.removed);
     Descriptor top(::open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid()) return report;
+    removeUnfinishedFiles(top.get(), &report);
     std::string why;
     Descriptor system;
     const Way way = openFolder(top.get(), {"system"}, 1, false, &system, &why);
@@ -566,20 +717,33 @@ UpgradeReport applyUpgrades(const std::string& programFolder, std::uint64_t maxF
     }
     std::string list;
     why.clear();
-    if (!readList(system.get(), &list, &why)) {
+    if (!readList(system.get(), &list, &report.listBytesRead, &why)) {
         if (!why.empty()) report.problems.push_back(why + "; no upgrade is applied");
         return report;
     }
 
-    LineApplier applier(top.get(), maxFileBytes, &report);
-    std::istringstream lines(list);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) applier.apply(line);
+    RunRecord record(top.get());
+    {
+        LineApplier applier(top.get(), maxFileBytes, record, &report);
+        const std::string_view all(list);
+        for (std::size_t at = 0, end; at < all.size(); at = end + 1) {
+            end = std::min(all.find('\n', at), all.size());
+            std::string_view line = all.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.empty()) continue;
+            if (line.size() > kMaxUpgradeListLine) {
+                report.problems.push_back("a line of " + std::to_string(line.size()) + " bytes (" +
+                                          quotedName(line.substr(0, kMaxQuotedChars + 1)) +
+                                          ") is longer than a file name can be; skipped");
+                continue;
+            }
+            applier.apply(line);
+        }
+        PendingFile emptied;  // an empty list stays as it is
+        if (!list.empty() &&
+            (emptied.create(system.get(), "system/", "gzlist", &record, &why) != Made::Ok || !emptied.put(&why)))
+            report.problems.push_back(std::string(kGzList) + " cannot be emptied (" + why + ")");
     }
-    PendingFile emptied;
-    if (emptied.create(system.get(), "gzlist", &why) != Made::Ok || !emptied.put(&why))
-        report.problems.push_back(std::string(kGzList) + " cannot be emptied (" + why + ")");
+    record.close();
     return report;
 }

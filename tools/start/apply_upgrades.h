@@ -16,21 +16,45 @@
 //   - the stored ".gz" file is removed.
 // A stored file that is missing, does not unpack or is too large leaves the
 // installed file as it was and is reported. Refused, reported, and nothing
-// removed for them: a line with a control character, a name that is not a
-// plain path inside the folder, "system/gzlist" itself, and a symbolic link
-// on the way (the installed file, a folder on its path, the stored file,
-// the list). "system/gzlist" is emptied at the end.
-// Before all that, the temporary files that an ended run left behind (a run
-// killed half-way, "<name>.tmp-<process>-<n>") are removed from the folder.
+// removed for them: a line with a control character or longer than
+// kMaxUpgradeListLine, a name that is not a plain path inside the folder,
+// "system/gzlist" itself, and a symbolic link on the way (the installed
+// file, a folder on its path, the stored file, the list). A list larger
+// than kMaxUpgradeListBytes is refused whole, unread and left as it is.
+// "system/gzlist" is emptied at the end. Every message names a file or a
+// line cut short (quotedName), so none is long.
+// Each temporary file is noted in the run's record (".upgrade-run-<process>"
+// at the top of the folder) before it is made, and the record goes at the
+// end of the run. Before all that, the temporary files that the record of
+// an ended run names (a run killed half-way) are removed; nothing else is,
+// so a player's file named like one ("boards/a.tmp-99-1") stays, and so do
+// the files of a run still going.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct UpgradeReport {
     std::vector<std::string> applied;   // the installed names now upgraded
-    std::vector<std::string> problems;  // one sentence each, naming the file
+    std::vector<std::string> problems;  // one short sentence each, naming the file
     std::vector<std::string> removed;   // temporary files of ended runs
+    std::uint64_t listBytesRead = 0;    // of "system/gzlist"
 };
+
+// The list holds one relative name a line, and a real one a handful of
+// lines. A line may be as long as the longest path the system opens (the
+// upgrade window stores names of at most 130 bytes); 1 MiB holds thousands
+// of such names, room for the lines that pile up while the applier is not
+// built and the program downloads the same upgrades at every run.
+inline constexpr std::size_t kMaxUpgradeListLine = 4095;
+inline constexpr std::uint64_t kMaxUpgradeListBytes = 1024 * 1024;
+// The most of a name or a line that a message shows.
+inline constexpr std::size_t kMaxQuotedChars = 160;
+
+// A name or a line fit for a message line: control characters as "\xNN",
+// cut after kMaxQuotedChars characters with "...".
+std::string quotedName(std::string_view name);
 
 // The largest file an upgrade may unpack to, and the largest stored file:
 // the largest file the program downloads. The files of a program folder

@@ -394,15 +394,35 @@ TEST_F(BoardTest, FullDiskKeepsTheSavedBoard) {
     EXPECT_EQ(saved, folder.read("boards/mine.kv"));
 }
 
+// The layout of the program folder lays the shipped default boards over
+// their names at every start: a board saved under one of them, in any case
+// or spelling of its path, would be lost, so none is written.
 TEST_F(BoardTest, ProtectedDefaultNames) {
     ASSERT_EQ(1, load(boardFile("chk", 2, 2, {"C010 ....", ".... C020"})));
-    for (const char* name : {"default.gkv", "DEFAULT.GKV", "default.kv", "Default.Oth"}) {
-        EXPECT_EQ(0, board().saveFile(name)) << name;
-        EXPECT_FALSE(folder.exists(std::string("boards/") + name)) << name;
+    folder.write("boards/sub/keep.txt", "a folder inside boards");
+    const char* kept[] = {"default.gkv", "default.kv",  "default.oth", "default.chk", "default.d2d",
+                          "DEFAULT.GKV", "Default.Oth", "DEFAULT.CHK", "default.D2D"};
+    for (const char* name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(OrvexBoard::isKeptDefault(name));
+        EXPECT_EQ(0, board().saveFile(name));
     }
-    folder.write("boards/default.chk", "old");
-    EXPECT_EQ(1, board().saveFile("default.chk"));
-    EXPECT_NE("old", folder.read("boards/default.chk"));
-    EXPECT_EQ(1, board().saveFile("default.d2d"));
-    EXPECT_EQ(0, board().saveFile("no-such-folder/x.brd"));
+    // Other spellings of their paths are no board names at all.
+    for (const char* name :
+         {"./default.chk", ".//default.d2d", "sub/../default.chk", ".\\default.chk", "../boards/default.d2d"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(OrvexBoard::boardNameProblem(name), nullptr);
+        EXPECT_EQ(0, board().saveFile(name));
+    }
+    for (const char* name : {"default.gkv", "default.kv", "default.oth", "default.chk", "default.d2d", "DEFAULT.CHK"})
+        EXPECT_FALSE(folder.exists(std::string("boards/") + name)) << name;
+    // Names beside them are the player's to use.
+    for (const char* name : {"default.chk.mine", "my.default.chk", "default.chk2", "default.tmp-99999-1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(OrvexBoard::isKeptDefault(name));
+        EXPECT_EQ(1, board().saveFile(name));
+        EXPECT_TRUE(folder.exists(std::string("boards/") + name));
+    }
+    EXPECT_FALSE(OrvexBoard::isKeptDefault(nullptr));
+    EXPECT_EQ(0, board().saveFile("sub"));  // a folder cannot be written over
 }

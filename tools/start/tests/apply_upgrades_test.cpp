@@ -5,7 +5,10 @@
 // the list, symbolic links on the way, files too large, names in several
 // spellings, the unfinished files of a killed run.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "standin/upgrade-server/upgrade_server.h"
 #include "testing/mutation.h"
 #include "testing/program_folder.h"
+#include "testing/start_step.h"
 #include "tools/start/apply_upgrades.h"
 
 namespace fs = std::filesystem;
@@ -310,35 +314,212 @@ TEST(ApplyUpgrades, SymbolicLinksOnTheWayAreRefused) {
     EXPECT_EQ(folder.read("system/k.txt"), "new k");
 }
 
-// A process number no process can have.
-long deadProcess() {
-    std::ifstream in("/proc/sys/kernel/pid_max");
-    long most = 4194304;
-    in >> most;
-    return most + 1;
+// The files below the folder whose names carry that process's temporary
+// mark (".tmp-<process>-").
+Texts temporaryFilesOf(const ProgramFolder& folder, long process) {
+    Texts found;
+    for (const std::string& name : filesIn(folder))
+        if (name.find(".tmp-" + std::to_string(process) + "-") != std::string::npos) found.push_back(name);
+    return found;
 }
 
-// A run killed half-way leaves its temporary files; the next run removes
-// them, but not those of a run still going nor other files.
-TEST(ApplyUpgrades, RemovesTheTemporaryFilesOfEndedRuns) {
+int stuckPipe = -1;
+
+// Starts the applier on the folder in a child process that may write files
+// of 32 KiB at most: at its first write beyond, with its temporary files
+// made, it tells so on `tell` and stays stuck until it is killed.
+pid_t startStuckRun(const std::string& folder, int tell) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    stuckPipe = tell;
+    ::signal(SIGXFSZ, [](int) {
+        const char stuck = 1;
+        (void)!::write(stuckPipe, &stuck, 1);
+        for (;;) ::pause();
+    });
+    const rlimit size{32 * 1024, 32 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    (void)applyUpgrades(folder);
+    ::_exit(0);
+}
+
+// A run killed half-way leaves its temporary files, named in its record;
+// the next run removes them, but not while that run still goes, and never
+// a file that no record names, however it is named: the player's board
+// "castle.tmp-<process>-1" stays.
+TEST(ApplyUpgrades, RemovesOnlyTheTemporaryFilesThatAnEndedRunMade) {
     ProgramFolder folder;
-    const std::string dead = std::to_string(deadProcess()), alive = std::to_string(::getpid());
-    const Texts stale = {"system/a.txt.tmp-" + dead + "-1",
-                         std::string(kKeptUpgrades) + "/system/a.txt.tmp-" + dead + "-2",
-                         "newdir/deep/c.bin.tmp-" + dead + "-17", "user/options_vurn.gkv.tmp-" + dead + "-3"};
-    const std::set<std::string> kept = {"user/options_vurn.gkv.tmp-" + alive + "-1", "system/notes.tmp-1-x",
-                                        "system/tmp-" + dead + "-1", "boards/a.tmp-" + dead};
-    for (const std::string& name : stale) folder.write(name, "unfinished");
-    for (const std::string& name : kept) folder.write(name, "other");
-    // Without a list of upgrades as well.
+    const std::string dead = std::to_string(testing_support::endedProcess());
+    const std::set<std::string> others = {"boards/castle.tmp-" + dead + "-1",
+                                          "boards/default.gkv.tmp-" + dead + "-1",
+                                          "system/big.bin.tmp-" + dead + "-1",
+                                          std::string(kKeptUpgrades) + "/system/big.bin.tmp-" + dead + "-2",
+                                          "user/options_vurn.gkv.tmp-" + dead + "-3",
+                                          "system/notes.tmp-1-x",
+                                          "boards/a.tmp-" + dead};
+    for (const std::string& name : others) folder.write(name, "not the applier's");
+    const std::string big(256 * 1024, 'b');
+    folder.write("system/big.bin", "installed");
+    folder.write("system/big.bin.gz", standin::gzipBytes(big));
+    folder.write("system/gzlist", "system/big.bin.gz\n");
+
+    int tell[2];
+    ASSERT_EQ(::pipe(tell), 0);
+    const pid_t run = startStuckRun(folder.path(), tell[1]);
+    ASSERT_GT(run, 0);
+    pollfd stuck{tell[0], POLLIN, 0};
+    const bool gotStuck = ::poll(&stuck, 1, 60000) == 1;
+    ::close(tell[0]);
+    ::close(tell[1]);
+    const Texts made = temporaryFilesOf(folder, run);
+    if (gotStuck) {
+        // While it goes, another run leaves its files alone.
+        const UpgradeReport report = applyUpgrades(folder.path());
+        EXPECT_EQ(report.removed, Texts{});
+        EXPECT_EQ(report.applied, Texts{"system/big.bin"});
+        EXPECT_EQ(temporaryFilesOf(folder, run), made);
+    }
+    ::kill(run, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    ASSERT_TRUE(gotStuck) << "the run did not get stuck";
+    // The installed file's and the kept copy's.
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].rfind("system/big.bin.tmp-", 0), 0u) << made[0];
+    EXPECT_EQ(made[1].rfind(std::string(kKeptUpgrades) + "/system/big.bin.tmp-", 0), 0u) << made[1];
+
     const UpgradeReport report = applyUpgrades(folder.path());
     EXPECT_EQ(report.problems, Texts{});
     Texts removed = report.removed;
     std::sort(removed.begin(), removed.end());
-    Texts expected = stale;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(removed, expected);
-    EXPECT_EQ(filesIn(folder), kept);
+    EXPECT_EQ(removed, made);
+    std::set<std::string> left = others;
+    left.insert({"system/big.bin", std::string(kKeptUpgrades) + "/system/big.bin", "system/gzlist"});
+    EXPECT_EQ(filesIn(folder), left);  // the record is gone too
+    EXPECT_TRUE(folder.read("system/big.bin") == big);
+}
+
+// An ended run's record removes only what that run can have made: a plain
+// file inside the folder, named in one spelling with the run's process,
+// whose note was not taken back.
+TEST(ApplyUpgrades, ARecordRemovesOnlyWhatItsRunCanHaveMade) {
+    ProgramFolder outside;
+    ProgramFolder folder;
+    const std::string dead = std::to_string(testing_support::endedProcess());
+    const std::string mark = ".tmp-" + dead + "-1";
+    outside.write("far" + mark, "outside");
+    struct Case {
+        std::string noted;  // the record's line
+        bool removed;
+    };
+    const Case cases[] = {
+        {"system/a.txt" + mark, true},
+        {"upgrades/system/docs/a.html" + mark, true},
+        {"boards/castle.tmp-99-1", false},  // another process's number
+        {"boards/taken" + mark, false},     // taken back below
+        {"boards/link" + mark, false},      // a symbolic link
+        {"boards/dir" + mark, false},       // a folder
+        {"boards/../system/b.txt" + mark, false},
+        {"./system/c.txt" + mark, false},
+        {"/tmp/abs" + mark, false},
+        {"user/options_vurn.gkv", false},
+    };
+    std::string record;
+    for (const Case& c : cases) {
+        record += c.noted + "\n";
+        if (c.noted.rfind("/tmp/", 0) == 0) continue;
+        if (c.noted.find("link") != std::string::npos)
+            fs::create_symlink(fs::path(outside.path()) / ("far" + mark), fs::path(folder.path()) / c.noted);
+        else if (c.noted.find("dir") != std::string::npos)
+            fs::create_directories(fs::path(folder.path()) / c.noted);
+        else
+            folder.write(c.noted, "noted");
+    }
+    record += "!boards/taken" + mark + "\n";
+    folder.write(".upgrade-run-" + dead, record);
+
+    const UpgradeReport report = applyUpgrades(folder.path());
+    Texts removed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noted);
+        if (c.removed) removed.push_back(c.noted);
+        if (c.noted.rfind("/tmp/", 0) != 0) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(fs::path(folder.path()) / c.noted)), !c.removed);
+        }
+    }
+    EXPECT_EQ(report.removed, removed);
+    EXPECT_EQ(outside.read("far" + mark), "outside");
+    EXPECT_FALSE(folder.exists(".upgrade-run-" + dead));
+}
+
+// A list larger than its bound (this one 200 MB, mostly NULs) is refused
+// whole, unread, and left as it is for a person to look at; a line longer
+// than any file name is refused alone, quoted cut short. Nothing of theirs
+// is removed, and no message is long. A list at the bound is read once.
+TEST(ApplyUpgrades, AListOrALineBeyondItsBoundIsRefusedShortly) {
+    ProgramFolder folder;
+    const fs::path list = fs::path(folder.path()) / "system/gzlist";
+    // What a cut-short name would find.
+    folder.write("system/keep.txt", "installed");
+    folder.write("system/keep.txt.gz", standin::gzipBytes("replaced"));
+    auto checkKept = [&] {
+        EXPECT_EQ(folder.read("system/keep.txt"), "installed");
+        EXPECT_TRUE(folder.exists("system/keep.txt.gz"));
+        EXPECT_FALSE(folder.exists(std::string(kKeptUpgrades) + "/system/keep.txt"));
+    };
+
+    folder.write("system/gzlist", "system/keep.txt.gz\n");
+    fs::resize_file(list, 200'000'000);
+    UpgradeReport report = applyUpgrades(folder.path());
+    EXPECT_EQ(report.problems, Texts{"system/gzlist is larger than 1 MiB; no upgrade is applied"});
+    EXPECT_EQ(report.listBytesRead, 0u);
+    EXPECT_EQ(report.applied, Texts{});
+    EXPECT_EQ(fs::file_size(list), 200'000'000u);
+    checkKept();
+
+    const std::string longName = "system/" + std::string(5000, 'n') + ".gz";
+    const std::string nuls = "system/keep.txt" + std::string(100000, '\0') + ".gz";
+    folder.write("system/fine.txt.gz", standin::gzipBytes("fine"));
+    const std::string lines = longName + "\n" + nuls + "\r\nsystem/fine.txt.gz\n";
+    folder.write("system/gzlist", lines);
+    report = applyUpgrades(folder.path());
+    EXPECT_EQ(report.applied, Texts{"system/fine.txt"});
+    ASSERT_EQ(report.problems.size(), 2u);
+    const std::string tail = "...) is longer than a file name can be; skipped";
+    EXPECT_EQ(report.problems[0].rfind("a line of 5010 bytes (system/nnnnnnnn", 0), 0u) << report.problems[0];
+    EXPECT_EQ(report.problems[1].rfind("a line of 100018 bytes (system/keep.txt\\x00\\x00", 0), 0u)
+        << report.problems[1];
+    for (const std::string& problem : report.problems) {
+        EXPECT_LT(problem.size(), 2 * kMaxQuotedChars) << problem;
+        EXPECT_EQ(problem.substr(problem.size() - std::min(problem.size(), tail.size())), tail);
+    }
+    EXPECT_EQ(report.listBytesRead, lines.size());
+    EXPECT_EQ(folder.read("system/gzlist"), "");
+    checkKept();
+
+    // Exactly at the bound: one name over and over, and blank lines.
+    const std::string line = "system/fine.txt.gz\n";
+    std::string full;
+    while (full.size() + line.size() <= kMaxUpgradeListBytes) full += line;
+    full.append(kMaxUpgradeListBytes - full.size(), '\n');
+    folder.write("system/fine.txt.gz", standin::gzipBytes("finer"));
+    folder.write("system/gzlist", full);
+    report = applyUpgrades(folder.path());
+    EXPECT_EQ(report.problems, Texts{});
+    EXPECT_EQ(report.applied, Texts{"system/fine.txt"});
+    EXPECT_EQ(report.listBytesRead, kMaxUpgradeListBytes);
+    EXPECT_EQ(folder.read("system/fine.txt"), "finer");
+}
+
+// Names in messages are cut short and their control bytes shown.
+TEST(ApplyUpgrades, MessagesQuoteNamesCutShort) {
+    EXPECT_EQ(quotedName("system/a.txt"), "system/a.txt");
+    EXPECT_EQ(quotedName("a\tb\x7f"s), "a\\x09b\\x7f");
+    const std::string shown = quotedName(std::string(10000, '\0'));
+    EXPECT_LT(shown.size(), kMaxQuotedChars + 8);
+    EXPECT_EQ(shown.substr(shown.size() - 7), "\\x00...");
+    EXPECT_EQ(quotedName(std::string(kMaxQuotedChars, 'n')), std::string(kMaxQuotedChars, 'n'));
+    EXPECT_EQ(quotedName(std::string(kMaxQuotedChars + 1, 'n')), std::string(kMaxQuotedChars, 'n') + "...");
 }
 
 // A name long enough that ".tmp-PID-N" does not fit behind it.

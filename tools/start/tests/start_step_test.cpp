@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,42 @@ TEST_F(StartStep, WithoutTheApplierDownloadedUpgradesWait) {
     EXPECT_EQ(read("seen.txt"), "<html><body>waited</body></html>\n");
     EXPECT_EQ(read("user/nls/EN"), "<html><body>waited</body></html>\n");
     EXPECT_FALSE(platform::fileExists((prog + "/system/" + page + ".gz").c_str()));
+}
+
+// A list of upgrades beyond its bound (200 MB) is refused in one short
+// line and left as it is through the layout, with the stored file it names
+// first; the program starts all the same. A line longer than any file
+// name is refused alone, in a short line.
+TEST_F(StartStep, AHugeListOfUpgradesIsRefusedInShortLines) {
+    ASSERT_EQ(start(elsewhere), 0) << output();
+    const std::string page = "docs/vurnorvex/start.html";
+    const std::string packed = standin::gzipBytes("<html><body>new start</body></html>\n");
+    std::ofstream(prog + "/system/" + page + ".gz", std::ios::binary) << packed;
+    const std::string listed = "system/" + page + ".gz\n" + std::string(5000, 'n') + ".gz\n";
+    std::ofstream(prog + "/system/gzlist", std::ios::binary) << listed;
+    fs::resize_file(prog + "/system/gzlist", 200'000'000);
+    auto everyLineIsShort = [&] {
+        std::istringstream lines(output());
+        for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
+    };
+
+    ASSERT_EQ(start(elsewhere), 0) << output();
+    EXPECT_NE(output().find("upgrade not applied: system/gzlist is larger than 1 MiB; no upgrade is applied\n"),
+              std::string::npos)
+        << output();
+    everyLineIsShort();
+    EXPECT_EQ(read("ran.txt"), prog + "\n");
+    EXPECT_EQ(fs::file_size(prog + "/system/gzlist"), 200'000'000u);
+    EXPECT_EQ(read("system/" + page + ".gz"), packed);
+    EXPECT_EQ(read("system/" + page), shipped(page));
+
+    // The list mended by hand: the long line alone is refused.
+    fs::resize_file(prog + "/system/gzlist", listed.size());
+    ASSERT_EQ(start(elsewhere), 0) << output();
+    EXPECT_NE(output().find("upgrade applied: system/" + page + "\n"), std::string::npos) << output();
+    EXPECT_NE(output().find("upgrade not applied: a line of 5003 bytes (nnnnn"), std::string::npos) << output();
+    everyLineIsShort();
+    EXPECT_EQ(read("system/" + page), "<html><body>new start</body></html>\n");
 }
 
 // The layout lays the kept upgrades over the shipped files, but never an
