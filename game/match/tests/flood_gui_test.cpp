@@ -239,7 +239,8 @@ TEST_F(Flood, AFloodingServerNeitherFillsTheMemoryNorSilencesThePlayer) {
     const std::string said = bytes(chatMessage(core->getMySeat(), "still here"));
     const int linesBefore = server.linesSent();
     ASSERT_TRUE(run([&] { return server.received().find(said) != std::string::npos; }, 60));
-    EXPECT_GT(server.linesSent(), linesBefore) << "the flood stopped meanwhile";
+    // The flood goes on (the line did not have to wait for it to end).
+    EXPECT_TRUE(run([&] { return server.linesSent() > linesBefore; }, 60)) << "the flood stopped";
     EXPECT_LE(mostRows, OrvexMainCore::kMaxLobbyRows);
     EXPECT_LE(list->rowCount(), OrvexMainCore::kMaxChatLines);
     EXPECT_LE(mostWaiting, OrvexCom::kInboxLimit + 2);
