@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/os/files.h"
 #include "platform/os/process.h"
@@ -27,41 +28,73 @@ std::string readFile(const fs::path& path) {
     return platform::readWholeFile(path.string(), &bytes) ? bytes : std::string();
 }
 
-TEST(OddProgramFolder, PipesForOptionsAndDefaultBoardDoNotStopTheStart) {
+// The program in a fresh program folder with the given files replaced by
+// pipes nobody writes: its main window and its board window show (the
+// board window is made once the start board has been read, so the whole
+// start ran), and its debug log says what it refused; the pipes are left
+// as they were.
+void expectStartWithPipesFor(const std::vector<std::string>& odd, const char* shot) {
     static std::mt19937 random(std::random_device{}());
     const fs::path folder = fs::temp_directory_path() / ("vurn-odd-" + std::to_string(random()));
     const std::string layout = "VURNORVEXI_BUILD_DIR='" VURN_BUILD_DIR "' bash '" + testing_support::sourceDir() +
                                "/tools/layout.sh' '" + folder.string() + "' >/dev/null";
     ASSERT_EQ(std::system(layout.c_str()), 0);
     std::ofstream(folder / "test.env") << "";
-    // The shipped options are read in place of the player's: no upgrade
-    // check, and the main window where the test looks for it.
-    std::ofstream(folder / "system" / "options_vurn.gkv", std::ios::app)
-        << "dontCheckUpgrade 1\nmainWindowOX 0\nmainWindowOY 0\nmainWindowOW 600\nmainWindowOH 330\n";
-    for (const char* odd : {"user/options_vurn.gkv", "boards/default.gkv"})
-        testing_support::placeOddFile((folder / odd).string(), testing_support::OddFile::kPipe);
+    // No upgrade check, and the main window where the test looks for it
+    // (the shipped options, when the player's are a pipe).
+    for (const char* options : {"system/options_vurn.gkv", "user/options_vurn.gkv"})
+        std::ofstream(folder / options, std::ios::app)
+            << "dontCheckUpgrade 1\nmainWindowOX 0\nmainWindowOY 0\nmainWindowOW 600\nmainWindowOH 330\n";
+    for (const std::string& file : odd)
+        testing_support::placeOddFile((folder / file).string(), testing_support::OddFile::kPipe);
 
     platform::ChildProcess program;
     ASSERT_TRUE(program.start({VURN_PROGRAM}, folder.string(), {}, (folder / "output.txt").string()));
-    std::string main;
+    // The main window, and the board window, which the start makes once the
+    // start board has been read.
+    auto shown = [&](const char* title) {
+        return testing_support::commandOutput("xdotool search --all --onlyvisible --pid " +
+                                              std::to_string(program.pid()) + " --name '" + title + "$' 2>/dev/null");
+    };
+    std::string main, board;
     const long long end = platform::monotonicMs() + 60000;  // a generous deadline for a loaded machine
-    while (main.empty() && program.running() && platform::monotonicMs() < end) {
-        main = testing_support::commandOutput("xdotool search --all --pid " + std::to_string(program.pid()) +
-                                              " --name 'version 1.01$' 2>/dev/null");
-        if (main.empty()) platform::sleepMs(50);
+    while ((main.empty() || board.empty()) && program.running() && platform::monotonicMs() < end) {
+        main = shown("version 1.01");
+        board = shown("Game Matrix");
+        if (main.empty() || board.empty()) platform::sleepMs(50);
     }
-    EXPECT_FALSE(main.empty()) << "no main window; the program's output:\n" << readFile(folder / "output.txt");
+    EXPECT_FALSE(main.empty()) << "no main window shown; the program's output:\n" << readFile(folder / "output.txt");
+    EXPECT_FALSE(board.empty()) << "the start did not get past the board";
     EXPECT_TRUE(program.running());
-    EXPECT_TRUE(testing_support::screenshot("odd_program_folder"));
+    platform::sleepMs(300);  // drawn
+    EXPECT_TRUE(testing_support::screenshot(shot));
     program.stop();
 
     const std::string log = readFile(folder / "note.txt");
-    for (const char* odd : {"user/options_vurn.gkv", "boards/default.gkv"}) {
-        EXPECT_NE(log.find(std::string("ERROR: ") + odd + " is not a regular file"), std::string::npos) << odd;
-        EXPECT_TRUE(fs::is_fifo(folder / odd)) << odd;
+    for (const std::string& file : odd) {
+        EXPECT_NE(log.find("ERROR: " + file + " is not a regular file"), std::string::npos) << file;
+        EXPECT_TRUE(fs::is_fifo(folder / file)) << file;
     }
     std::error_code ec;
-    if (!HasFailure()) fs::remove_all(folder, ec);
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder, ec);
+}
+
+TEST(OddProgramFolder, PipesInPlaceOfItsFilesDoNotStopTheStart) {
+    struct Case {
+        std::vector<std::string> odd;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {{"user/options_vurn.gkv"}, "odd_folder_options"},
+        {{"boards/default.gkv"}, "odd_folder_board"},
+        {{"system/icons/vurn.gif"}, "odd_folder_icon"},
+        {{"system/nls/EN"}, "odd_folder_language"},
+        {{"user/options_vurn.gkv", "boards/default.gkv"}, "odd_program_folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        expectStartWithPipesFor(c.odd, c.shot);
+    }
 }
 
 }  // namespace
