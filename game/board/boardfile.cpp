@@ -13,7 +13,6 @@
 #include "framework/app/debuglog.h"
 #include "framework/app/options.h"
 #include "game/board/board.h"
-#include "platform/os/files.h"
 
 namespace {
 

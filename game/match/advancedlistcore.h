@@ -129,7 +129,6 @@ public:
     // Whether a click on a column title sorts (a list whose order means
     // something, such as a conversation, is not sorted); sortable at first.
     void setSortable(bool sortable) { iSortable = sortable; }
-    bool isSortable() const { return iSortable; }
     void updateScrollBar(int reset);
     // Refreshes the scroll bar and scrolls so that the last row is the
     // lowest one in view (with every row in view, the first row is first).

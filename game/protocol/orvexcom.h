@@ -8,8 +8,8 @@
 // piece animation runs, so every client replays them in the same state.
 // The inbox holds at most kInboxLimit messages: while it is full the thread
 // reads nothing more (TCP holds the server back) but goes on sending. Each
-// pump runs at most kPumpMessages of them, and stops early once kPumpMs
-// of work are spent, so the window answers throughout a flood.
+// pump runs at most kPumpMessages of them, and stops early once
+// kPumpBudgetMs of work are spent, so the window answers throughout a flood.
 //
 // Senders on the GUI thread append messages to its out queue (it is the
 // rules' outbox); each message is meant for the connection its sender knew

@@ -65,16 +65,22 @@ TEST(Snapshot, RowsAreTightAndUpright) {
     }
 }
 
+// A 5 by 3 snapshot image in the folder, with test mode settled by the
+// marker (written when asked).
+std::unique_ptr<Image> snapshotIn(const testing_support::ProgramFolder& folder, bool marker) {
+    if (marker) folder.write("test.env", "");
+    debugLogResetForTests();
+    debugLog("settles the test mode\n");
+    std::vector<uint8_t> rows = readBack(5, 3);
+    return snapshotImage(rows.data(), rows.size(), 5, 3);
+}
+
 TEST(Snapshot, SavesPngAlwaysAndGifInTestMode) {
     for (bool marker : {false, true}) {
         SCOPED_TRACE(marker ? "test mode" : "normal");
         testing_support::ProgramFolder folder;
         folder.copyFromSource("data/system/mformats", "system/mformats");  // to read the PNG back
-        if (marker) folder.write("test.env", "");
-        debugLogResetForTests();
-        debugLog("settles the test mode\n");
-        std::vector<uint8_t> rows = readBack(5, 3);
-        std::unique_ptr<Image> image = snapshotImage(rows.data(), rows.size(), 5, 3);
+        std::unique_ptr<Image> image = snapshotIn(folder, marker);
         const SnapshotSaved saved = saveSnapshot(*image);
         EXPECT_TRUE(saved.ok);
         EXPECT_EQ(saved.told, marker ? "Saved the snapshot as snapshot.gif and snapshot.png"
@@ -108,12 +114,8 @@ TEST(Snapshot, TellsWhichFileCouldNotBeWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
         testing_support::ProgramFolder folder;
-        folder.write("test.env", "");
         folder.write(std::string(c.blocked) + "/keep", "");
-        debugLogResetForTests();
-        debugLog("settles the test mode\n");
-        std::vector<uint8_t> rows = readBack(5, 3);
-        std::unique_ptr<Image> image = snapshotImage(rows.data(), rows.size(), 5, 3);
+        std::unique_ptr<Image> image = snapshotIn(folder, true);
         const SnapshotSaved saved = saveSnapshot(*image);
         EXPECT_FALSE(saved.ok);
         EXPECT_EQ(saved.told, c.told);
