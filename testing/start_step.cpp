@@ -21,11 +21,13 @@ std::string shellWord(const std::string& s) {
 }  // namespace
 
 int runStartStep(const std::string& folder, const std::vector<std::string>& env, const std::string& program,
-                 std::string* output) {
+                 std::string* output, const std::vector<std::string>& runner) {
     char tmpl[] = "/tmp/vurn-start-out-XXXXXX";
     const int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
-    std::string cmd = "env VURNORVEXI_BUILD_DIR=" + shellWord(VURN_BUILD_DIR);
+    std::string cmd;
+    for (const std::string& word : runner) cmd += shellWord(word) + " ";
+    cmd += "env VURNORVEXI_BUILD_DIR=" + shellWord(VURN_BUILD_DIR);
     for (const std::string& e : env) cmd += " " + shellWord(e);
     cmd += " bash " + shellWord(sourceDir() + "/tools/start.sh") + " " + shellWord(folder);
     if (!program.empty()) cmd += " sh -c " + shellWord(program);

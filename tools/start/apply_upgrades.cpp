@@ -16,6 +16,8 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "framework/net/communicator.h"
@@ -189,9 +191,13 @@ bool writeAll(int fd, const char* data, std::size_t size, int* err) {
 // at the top of the program folder, one relative path a line. A path is
 // noted (and flushed) before its file is made, so a run killed at any point
 // leaves no temporary file that its record does not name; "!<path>" takes
-// back a note whose file was not made. The record goes at the end of the
-// run, once its temporary files are gone.
+// back a note whose file was not made. ":<stored name>" tells that the
+// upgrade of a list line is in place, before its stored file is removed, so
+// that a run after one killed half-way knows why that file is gone (no
+// name of the folder holds a ":"). The record goes at the end of the run,
+// once its temporary files are gone.
 constexpr const char* kRunRecordPrefix = ".upgrade-run-";
+constexpr char kAppliedMark = ':';
 
 class RunRecord {
 public:
@@ -201,6 +207,10 @@ public:
     ~RunRecord() { close(); }
 
     bool note(const std::string& path, std::string* why) { return append(path, why); }
+    void noteApplied(const std::string& stored) {
+        std::string why;
+        (void)append(kAppliedMark + stored, &why);  // without it a later run tells the stored file as missing
+    }
     void takeBack(const std::string& path) {
         std::string why;
         (void)append("!" + path, &why);  // should this fail too, the name was free a moment before
@@ -239,15 +249,19 @@ private:
     Descriptor file_;
 };
 
-// The records of runs bounded by what a run notes: two temporary files a
-// list line and the list's own.
+// The records of runs bounded by what a run notes: two temporary files and
+// an applied upgrade a list line, and the list's own temporary file.
 constexpr std::uint64_t kMaxRecordBytes = 4 * kMaxUpgradeListBytes;
+
+// The stored files of list lines whose upgrades runs have put in place.
+using AppliedBefore = std::unordered_set<std::string>;
 
 // The temporary files that an ended run's record names, removed (never
 // through a symbolic link, and only plain files that carry that run's
 // process in their name); then the record, unless a file could not be
-// removed. The records of runs still going are left alone.
-void removeUnfinishedFiles(int top, UpgradeReport* report) {
+// removed. The records of runs still going are left alone. The upgrades
+// that the ended runs applied go to *applied.
+void removeUnfinishedFiles(int top, UpgradeReport* report, AppliedBefore* applied) {
     Descriptor listing(::fcntl(top, F_DUPFD_CLOEXEC, 0));
     DIR* dir = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
     if (!dir) return;
@@ -282,19 +296,10 @@ void removeUnfinishedFiles(int top, UpgradeReport* report) {
                                                         text.size() - got, &err)) > 0;)
             got += static_cast<std::size_t>(n);
         text.resize(got);
-        std::vector<std::string> noted;
-        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-            end = std::min(text.find('\n', at), text.size());
-            const std::string line = text.substr(at, end - at);
-            if (line.empty() || line[0] != '!') {
-                noted.push_back(line);
-                continue;
-            }
-            const auto back = std::find(noted.rbegin(), noted.rend(), line.substr(1));
-            if (back != noted.rend()) noted.erase(std::next(back).base());
-        }
+        const RunRecordContents contents = readRunRecord(text);
+        applied->insert(contents.applied.begin(), contents.applied.end());
         bool left = false;
-        for (const std::string& path : noted) {
+        for (const std::string& path : contents.made) {
             const std::vector<std::string> segments = segmentsOf(path);
             if (hasControl(path) || !isSafeUpgradeName(path) || oneSpelling(path) != path ||
                 temporaryOwner(segments.back()) != process)
@@ -532,8 +537,9 @@ bool readList(int system, std::string* list, std::uint64_t* bytesRead, std::stri
 // Applies the upgrade of one line of the list.
 class LineApplier {
 public:
-    LineApplier(int top, std::uint64_t maxBytes, RunRecord& record, UpgradeReport* report)
-        : top_(top), maxBytes_(maxBytes), record_(record), report_(report) {}
+    LineApplier(int top, std::uint64_t maxBytes, RunRecord& record, const AppliedBefore& appliedBefore,
+                UpgradeReport* report)
+        : top_(top), maxBytes_(maxBytes), record_(record), appliedBefore_(appliedBefore), report_(report) {}
 
     void apply(std::string_view line) {
         if (hasControl(line)) {
@@ -568,18 +574,29 @@ private:
         const std::string base = storedBase.substr(0, storedBase.size() - 3);
         std::string why;
         Descriptor folder;
+        // A stored file gone since a run that applied it was cut short: the
+        // upgrade is in place. Noted again, should this run be cut short too.
+        const auto missing = [&] {
+            if (appliedBefore_.count(storedName) == 0) {
+                problem(stored + " is missing; " + keep);
+                return;
+            }
+            record_.noteApplied(storedName);
+            report_->applied.push_back(name);
+        };
         switch (openFolder(top_, segments, segments.size() - 1, false, &folder, &why)) {
-        case Way::Missing: problem(stored + " is missing; " + keep); return;
+        case Way::Missing: missing(); return;
         case Way::Refused: problem(why + "; " + keep); return;
         case Way::Open: break;
         }
         Descriptor source(::openat(folder.get(), storedBase.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!source.valid()) {
             const int err = errno;
-            problem(stored +
-                    (err == ENOENT  ? " is missing; "
-                     : err == ELOOP ? " is a symbolic link; "
-                                    : " cannot be read (" + errorText(err) + "); ") +
+            if (err == ENOENT) {
+                missing();
+                return;
+            }
+            problem(stored + (err == ELOOP ? " is a symbolic link; " : " cannot be read (" + errorText(err) + "); ") +
                     keep);
             return;
         }
@@ -605,12 +622,13 @@ private:
         case Made::Failed: problem(shown + " cannot be replaced (" + why + "); it stays as it was"); return;
         case Made::Ok: break;
         }
-        // The layout never touches the player's own "user/" files: they
-        // need no kept copy, and one would undo the player's later changes.
-        const bool players = segments.front() == "user";
+        // A copy only of what the layout lays anew at every start; any
+        // other file keeps its upgrade, and a copy laid over it would undo
+        // the player's later changes.
+        const bool laidAgain = isLaidAtEveryStart(name);
         PendingFile kept;
         std::string keptWhy;
-        if (!players) openKept(segments, base, &kept, &keptWhy);
+        if (laidAgain) openKept(segments, base, &kept, &keptWhy);
 
         int readError = 0;
         const Unpacked result = unpackMembers(
@@ -637,9 +655,10 @@ private:
             problem(shown + " cannot be replaced (" + why + "); it stays as it was");
             return;
         }
-        if (!players && (!kept.isOpen() || !kept.put(&keptWhy)))
+        if (laidAgain && (!kept.isOpen() || !kept.put(&keptWhy)))
             problem(shown + " is upgraded, but no copy could be kept (" + keptWhy +
                     "); the next start lays out the shipped file again");
+        record_.noteApplied(storedName);
         dropStored();
         report_->applied.push_back(name);
     }
@@ -661,6 +680,7 @@ private:
     int top_;
     std::uint64_t maxBytes_;
     RunRecord& record_;
+    const AppliedBefore& appliedBefore_;
     UpgradeReport* report_;
     std::set<std::string> seen_;
 };
@@ -703,11 +723,61 @@ std::string quotedName(std::string_view name) {
     return out;
 }
 
+RunRecordContents readRunRecord(std::string_view text, std::uint64_t* comparisons) {
+    std::uint64_t unused = 0;
+    // Equal paths found by their hash; each comparison of two counted.
+    struct CountedEqual {
+        std::uint64_t* count;
+        bool operator()(std::string_view a, std::string_view b) const {
+            ++*count;
+            return a == b;
+        }
+    };
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::string_view> noted;
+    std::vector<std::size_t> before;  // the note of the same path that stood before each one
+    std::vector<bool> takenBack;
+    // The latest note of each path that still stands.
+    std::unordered_map<std::string_view, std::size_t, std::hash<std::string_view>, CountedEqual> latest(
+        16, std::hash<std::string_view>(), CountedEqual{comparisons ? comparisons : &unused});
+    RunRecordContents contents;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (line.empty()) continue;
+        if (line[0] == kAppliedMark) {
+            contents.applied.emplace_back(line.substr(1));
+        } else if (line[0] == '!') {
+            const auto found = latest.find(line.substr(1));
+            if (found == latest.end() || found->second == kNone) continue;
+            takenBack[found->second] = true;
+            found->second = before[found->second];
+        } else {
+            std::size_t& standing = latest.try_emplace(line, kNone).first->second;
+            before.push_back(standing);
+            standing = noted.size();
+            noted.push_back(line);
+            takenBack.push_back(false);
+        }
+    }
+    for (std::size_t i = 0; i < noted.size(); ++i)
+        if (!takenBack[i]) contents.made.emplace_back(noted[i]);
+    return contents;
+}
+
+bool isLaidAtEveryStart(std::string_view name) {
+    static constexpr std::string_view kDefaultBoards[] = {
+        "boards/default.kv", "boards/default.gkv", "boards/default.oth", "boards/default.chk", "boards/default.d2d"};
+    if (name.rfind("system/", 0) == 0 || name == "plakard.so") return true;
+    return std::find(std::begin(kDefaultBoards), std::end(kDefaultBoards), name) != std::end(kDefaultBoards);
+}
+
 UpgradeReport applyUpgrades(const std::string& programFolder, std::uint64_t maxFileBytes) {
     UpgradeReport report;
     Descriptor top(::open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid()) return report;
-    removeUnfinishedFiles(top.get(), &report);
+    AppliedBefore appliedBefore;
+    removeUnfinishedFiles(top.get(), &report, &appliedBefore);
     std::string why;
     Descriptor system;
     const Way way = openFolder(top.get(), {"system"}, 1, false, &system, &why);
@@ -724,7 +794,7 @@ UpgradeReport applyUpgrades(const std::string& programFolder, std::uint64_t maxF
 
     RunRecord record(top.get());
     {
-        LineApplier applier(top.get(), maxFileBytes, record, &report);
+        LineApplier applier(top.get(), maxFileBytes, record, appliedBefore, &report);
         const std::string_view all(list);
         for (std::size_t at = 0, end; at < all.size(); at = end + 1) {
             end = std::min(all.find('\n', at), all.size());

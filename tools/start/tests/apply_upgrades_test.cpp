@@ -40,22 +40,31 @@ std::set<std::string> filesIn(const ProgramFolder& folder) {
     return names;
 }
 
-TEST(ApplyUpgrades, PutsEveryListedFileInPlaceAndKeepsACopy) {
+// A copy is kept only of what every start lays anew (system/, the default
+// boards, the module), for the layout to lay it again; any other file keeps
+// its upgrade once it is installed, and the player's later changes to it.
+TEST(ApplyUpgrades, PutsEveryListedFileInPlaceAndKeepsACopyOfWhatTheLayoutLays) {
     ProgramFolder folder;
     folder.write("system/docs/a.html", "old page");
     folder.write("user/nls/EN", "old words");
+    folder.write("boards/mine.gkv", "the player's board");
     struct Case {
         std::string name;
         std::string stored;   // the ".gz" file's bytes
         std::string content;  // what the installed file holds after
+        bool kept;            // a copy in upgrades/
     };
     const std::string binary("\x00\x01\x02\xff", 4);
     const Case cases[] = {
-        {"system/docs/a.html", standin::gzipBytes("new page"), "new page"},
-        {"newdir/deep/c.bin", standin::gzipBytes(binary), binary},                        // a new file in new folders
-        {"system/two.txt", standin::gzipBytes("ab") + standin::gzipBytes("cd"), "abcd"},  // two members
-        {"system/empty.txt", standin::gzipBytes(""), ""},
-        {"user/nls/EN", standin::gzipBytes("new words"), "new words"},
+        {"system/docs/a.html", standin::gzipBytes("new page"), "new page", true},
+        {"newdir/deep/c.bin", standin::gzipBytes(binary), binary, false},  // a new file in new folders
+        {"system/two.txt", standin::gzipBytes("ab") + standin::gzipBytes("cd"), "abcd", true},  // two members
+        {"system/empty.txt", standin::gzipBytes(""), "", true},
+        {"user/nls/EN", standin::gzipBytes("new words"), "new words", false},
+        {"boards/default.kv", standin::gzipBytes("new default"), "new default", true},
+        {"boards/mine.gkv", standin::gzipBytes("the server's board"), "the server's board", false},
+        {"plakard.so", standin::gzipBytes("new module"), "new module", true},
+        {"systems/x.txt", standin::gzipBytes("x"), "x", false},
     };
     std::string list;
     for (const Case& c : cases) {
@@ -75,7 +84,7 @@ TEST(ApplyUpgrades, PutsEveryListedFileInPlaceAndKeepsACopy) {
         applied.push_back(c.name);
         EXPECT_EQ(folder.read(c.name), c.content);
         expected.insert(c.name);
-        if (c.name.rfind("user/", 0) != 0) {
+        if (c.kept) {
             EXPECT_EQ(folder.read(std::string(kKeptUpgrades) + "/" + c.name), c.content);
             expected.insert(std::string(kKeptUpgrades) + "/" + c.name);
         }
@@ -84,6 +93,26 @@ TEST(ApplyUpgrades, PutsEveryListedFileInPlaceAndKeepsACopy) {
     EXPECT_EQ(folder.read("system/gzlist"), "");
     // The stored files are gone and no temporary file is left behind.
     EXPECT_EQ(filesIn(folder), expected);
+}
+
+// Every board the layout lays from the source tree is one whose upgrade is
+// kept for it.
+TEST(ApplyUpgrades, KeepsACopyOfAnUpgradeOfEachShippedBoard) {
+    ProgramFolder folder;
+    std::string list;
+    Texts names;
+    for (const auto& e : fs::directory_iterator(fs::path(testing_support::sourceDir()) / "data/boards")) {
+        const std::string name = "boards/" + e.path().filename().string();
+        names.push_back(name);
+        folder.write(name + ".gz", standin::gzipBytes("upgraded " + name));
+        list += name + ".gz\n";
+    }
+    ASSERT_FALSE(names.empty());
+    folder.write("system/gzlist", list);
+    const UpgradeReport report = applyUpgrades(folder.path());
+    EXPECT_EQ(report.problems, Texts{});
+    for (const std::string& name : names)
+        EXPECT_EQ(folder.read(std::string(kKeptUpgrades) + "/" + name), "upgraded " + name) << name;
 }
 
 TEST(ApplyUpgrades, AFileThatDoesNotUnpackLeavesTheInstalledOneAndIsReported) {
@@ -343,6 +372,41 @@ pid_t startStuckRun(const std::string& folder, int tell) {
     ::_exit(0);
 }
 
+// A run of the applier on the folder, stuck half-way as above once it is
+// made (stuck() tells whether it got there within a minute), and killed by
+// kill() or at the end.
+class StuckRun {
+public:
+    explicit StuckRun(const std::string& folder) {
+        int tell[2];
+        if (::pipe(tell) != 0) return;
+        pid_ = startStuckRun(folder, tell[1]);
+        pollfd stuck{tell[0], POLLIN, 0};
+        stuck_ = pid_ > 0 && ::poll(&stuck, 1, 60000) == 1;
+        ::close(tell[0]);
+        ::close(tell[1]);
+    }
+    ~StuckRun() { kill(); }
+    StuckRun(const StuckRun&) = delete;
+    StuckRun& operator=(const StuckRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool stuck() const { return stuck_; }
+    // True once the run has ended.
+    bool kill() {
+        if (pid_ <= 0) return false;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return ended;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool stuck_ = false;
+};
+
 // A run killed half-way leaves its temporary files, named in its record;
 // the next run removes them, but not while that run still goes, and never
 // a file that no record names, however it is named: the player's board
@@ -363,25 +427,18 @@ TEST(ApplyUpgrades, RemovesOnlyTheTemporaryFilesThatAnEndedRunMade) {
     folder.write("system/big.bin.gz", standin::gzipBytes(big));
     folder.write("system/gzlist", "system/big.bin.gz\n");
 
-    int tell[2];
-    ASSERT_EQ(::pipe(tell), 0);
-    const pid_t run = startStuckRun(folder.path(), tell[1]);
-    ASSERT_GT(run, 0);
-    pollfd stuck{tell[0], POLLIN, 0};
-    const bool gotStuck = ::poll(&stuck, 1, 60000) == 1;
-    ::close(tell[0]);
-    ::close(tell[1]);
-    const Texts made = temporaryFilesOf(folder, run);
-    if (gotStuck) {
+    StuckRun run(folder.path());
+    ASSERT_GT(run.pid(), 0);
+    const Texts made = temporaryFilesOf(folder, run.pid());
+    if (run.stuck()) {
         // While it goes, another run leaves its files alone.
         const UpgradeReport report = applyUpgrades(folder.path());
         EXPECT_EQ(report.removed, Texts{});
         EXPECT_EQ(report.applied, Texts{"system/big.bin"});
-        EXPECT_EQ(temporaryFilesOf(folder, run), made);
+        EXPECT_EQ(temporaryFilesOf(folder, run.pid()), made);
     }
-    ::kill(run, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    const bool gotStuck = run.stuck();
+    ASSERT_TRUE(run.kill());
     ASSERT_TRUE(gotStuck) << "the run did not get stuck";
     // The installed file's and the kept copy's.
     ASSERT_EQ(made.size(), 2u);
@@ -397,6 +454,67 @@ TEST(ApplyUpgrades, RemovesOnlyTheTemporaryFilesThatAnEndedRunMade) {
     left.insert({"system/big.bin", std::string(kKeptUpgrades) + "/system/big.bin", "system/gzlist"});
     EXPECT_EQ(filesIn(folder), left);  // the record is gone too
     EXPECT_TRUE(folder.read("system/big.bin") == big);
+}
+
+// A run killed half-way has applied some upgrades and removed their stored
+// files, and left the list as it was. The next run tells those upgrades as
+// applied, not as missing, and so does the run after a second run killed
+// before it emptied the list; a stored file that is missing indeed is told.
+TEST(ApplyUpgrades, AfterARunKilledHalfWayOnlyWhatIsSoIsTold) {
+    ProgramFolder folder;
+    folder.write("system/a.txt", "old a");
+    folder.write("system/a.txt.gz", standin::gzipBytes("new a"));
+    const std::string big(256 * 1024, 'b');
+    folder.write("system/big.bin.gz", standin::gzipBytes(big));
+    const std::string list = "system/a.txt.gz\nsystem/gone.txt.gz\nsystem/big.bin.gz\n";
+    folder.write("system/gzlist", list);
+    for (int killed = 1; killed <= 2; ++killed) {
+        SCOPED_TRACE(std::to_string(killed) + " run(s) killed");
+        StuckRun run(folder.path());
+        const bool gotStuck = run.stuck();
+        ASSERT_TRUE(run.kill());
+        ASSERT_TRUE(gotStuck) << "the run did not get stuck";
+        ASSERT_EQ(folder.read("system/a.txt"), "new a");
+        ASSERT_FALSE(folder.exists("system/a.txt.gz"));
+        ASSERT_EQ(folder.read("system/gzlist"), list);
+    }
+
+    const UpgradeReport report = applyUpgrades(folder.path());
+    EXPECT_EQ(report.problems, Texts{"system/gone.txt.gz is missing; system/gone.txt stays as it was"});
+    EXPECT_EQ(report.applied, (Texts{"system/a.txt", "system/big.bin"}));
+    EXPECT_TRUE(folder.read("system/big.bin") == big);
+    EXPECT_EQ(folder.read("system/gzlist"), "");
+    EXPECT_EQ(folder.read(std::string(kKeptUpgrades) + "/system/a.txt"), "new a");
+}
+
+// The record of an ended run read in one pass: what it made and did not
+// take back, in the order noted (a take-back cancels the latest note of
+// its path before it, and nothing else), and the upgrades it applied.
+TEST(ApplyUpgrades, ARunRecordTellsWhatItsRunMadeAndApplied) {
+    const RunRecordContents read = readRunRecord(
+        "system/a.tmp-7-1\n!system/a.tmp-7-1\n!boards/b.tmp-7-2\nboards/b.tmp-7-2\nsystem/a.tmp-7-1\n"
+        ":system/a.gz\nsystem/a.tmp-7-1\n!system/a.tmp-7-1\n\nupgrades/c.tmp-7-3");
+    EXPECT_EQ(read.made, (Texts{"boards/b.tmp-7-2", "system/a.tmp-7-1", "upgrades/c.tmp-7-3"}));
+    EXPECT_EQ(read.applied, Texts{"system/a.gz"});
+}
+
+// The work of reading a record grows with its length, not with its square:
+// counted in comparisons of one line with another, for a record whose
+// take-backs come long after their notes.
+TEST(ApplyUpgrades, ARunRecordIsReadInWorkThatGrowsWithItsLength) {
+    for (const std::size_t notes : {1000u, 20000u}) {
+        SCOPED_TRACE(std::to_string(notes) + " notes");
+        std::string record;
+        for (std::size_t i = 0; i < notes; ++i)
+            record += "system/f" + std::to_string(i) + ".tmp-7-" + std::to_string(i) + "\n";
+        for (std::size_t i = 0; i + 1 < notes; ++i)
+            record += "!system/f" + std::to_string(i) + ".tmp-7-" + std::to_string(i) + "\n";
+        std::uint64_t comparisons = 0;
+        const RunRecordContents read = readRunRecord(record, &comparisons);
+        const std::string last = std::to_string(notes - 1);
+        EXPECT_EQ(read.made, Texts{"system/f" + last + ".tmp-7-" + last});
+        EXPECT_LE(comparisons, 2 * notes);
+    }
 }
 
 // An ended run's record removes only what that run can have made: a plain
