@@ -878,15 +878,15 @@ TEST_F(EndToEnd, AServerRestartEndsTheGameAndBothPlayersMeetAgain) {
 TEST_F(EndToEnd, AHeldShotEndsWhenTheMiddleButtonIsLetGoWhateverCameInBetween) {
     begin("gkv", 0);
     ASSERT_FALSE(HasFatalFailure());
+    // xdotool commands for the player's board window and main window.
+    using Commands = std::function<std::string(const std::string&, const std::string&)>;
     struct Between {
         const char* what;
-        // xdotool commands while the button is held, and after its release,
-        // for the player's board and main window.
-        std::function<std::string(const std::string&board, const std::string&main)> held, after;
+        Commands held;   // while the button is held
+        Commands after;  // after its release
     };
     const std::string size = std::to_string(players[0].boardSize);
-    const std::function<std::string(const std::string&, const std::string&)> nothing =
-        [](const std::string&, const std::string&) { return std::string(); };
+    const Commands nothing = [](const std::string&, const std::string&) { return std::string(); };
     const Between cases[] = {
         {"a left click on the board",
          [](const std::string& board, const std::string&) {
@@ -920,6 +920,11 @@ TEST_F(EndToEnd, AHeldShotEndsWhenTheMiddleButtonIsLetGoWhateverCameInBetween) {
     };
     // Each seat's firing piece.
     const int gunX[] = {0, 2, 10}, gunY[] = {0, 10, 2};
+    // The display outlives the game: a failure must not leave the button
+    // down for the next test.
+    struct Release {
+        ~Release() { std::system("xdotool mouseup 2 2>/dev/null"); }
+    } release;
     int round = 0;
     for (const Between& c : cases) {
         SCOPED_TRACE(c.what);
