@@ -304,6 +304,19 @@ MouseEvent currentMouseEvent(MouseEvent::Kind kind) {
     return e;
 }
 
+bool toolkitButtonDown(int toolkitButton, int* screenX, int* screenY) {
+    if (!fl_display || toolkitButton < 1 || toolkitButton > 5) return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    // The buttons' state comes back even when the pointer is on another
+    // screen (the call's result is then false).
+    XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    if (screenX) *screenX = rootX;
+    if (screenY) *screenY = rootY;
+    return (mask & (Button1Mask << (toolkitButton - 1))) != 0;
+}
+
 int systemButtonFromToolkit(int toolkitButton) {
     switch (toolkitButton) {
     case FL_LEFT_MOUSE: return kLeftButton;

@@ -67,6 +67,13 @@ Fl_Font toolkitFace(const Font& font);
 // (button numbering left 1, right 2, middle 3; none for a move).
 MouseEvent currentMouseEvent(MouseEvent::Kind kind);
 
+// Whether the toolkit's button (left 1, middle 2, right 3) is down now, as
+// the display knows it rather than as the last event told, with the
+// pointer's place on the screen. A release the toolkit delivered elsewhere,
+// or never (another client held the pointer), shows here. False without a
+// display.
+bool toolkitButtonDown(int toolkitButton, int* screenX = nullptr, int* screenY = nullptr);
+
 class Control;
 // The toolkit widget of a Control, or null once it is gone.
 Fl_Widget* toolkitWidget(const Control* control);

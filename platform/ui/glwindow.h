@@ -25,8 +25,11 @@ public:
     virtual void onGlResize(int w, int h) {}
     // Draws one frame into the back buffer; the window swaps after it.
     virtual void onGlPaint() {}
-    // A button pressed or released over the window (window coordinates,
-    // the system's button numbering).
+    // A button pressed over the window, or released (window coordinates,
+    // the system's button numbering). Each press is followed by one
+    // release of that button, also when the release reached another window
+    // or none: the window then reports it once it sees the button up (at
+    // its next event, or within 50 ms).
     virtual void onGlMouse(const MouseEvent& event) {}
 };
 

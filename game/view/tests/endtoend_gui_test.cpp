@@ -457,6 +457,32 @@ protected:
         startModel(style);
     }
 
+    // Runs xdotool with the commands given.
+    static void xdotool(const std::string& commands) {
+        const std::string cmd = "xdotool " + commands;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    // How many of the cells show a beam's blue at their centre on the
+    // player's board as the display shows it.
+    int beamCellsShown(const Player& p, const std::vector<std::pair<int, int>>& cells) {
+        const Shown board = shownWindow(p.window("Game Matrix"));
+        const int W = model.getBoard()->getWidth(), H = model.getBoard()->getHeight();
+        int shown = 0;
+        for (const auto& [x, y] : cells) {
+            const view_test::ScreenPoint at =
+                view_test::squareLayerPoint(W, H, static_cast<float>(x), static_cast<float>(y), 0, board.w, board.h);
+            bool blue = false;
+            for (int dy = -2; dy <= 2 && !blue; ++dy)
+                for (int dx = -2; dx <= 2 && !blue; ++dx) {
+                    const std::array<int, 3> c = board.at(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
+                    blue = c[2] > 120 && c[2] > c[0] + 60 && c[2] > c[1] + 60;
+                }
+            shown += blue;
+        }
+        return shown;
+    }
+
     // With VURN_SHOT_DIR set, a screenshot of the display for a person to
     // look at.
     static void screenshot(const char* name) { EXPECT_TRUE(testing_support::screenshot(name)); }
@@ -840,6 +866,116 @@ TEST_F(EndToEnd, AServerRestartEndsTheGameAndBothPlayersMeetAgain) {
     ASSERT_FALSE(HasFatalFailure());
     play({left(1, 7, 8), left(1, 6, 7), left(2, 3, 2), middle(2, 3, 2), save("again.kv")});
     screenshot("e2e_server_back");
+}
+
+// A shot held with the middle button ends when the button is let go,
+// whatever came in between, on every board, and the game goes on. Turn by
+// turn, the player on turn selects his firing piece and holds the middle
+// button over it until the beam shows on both boards; then one thing of
+// the table happens while the button is held; then the button is let go.
+// The shot must be over on both boards (its move spent, the beam gone,
+// the end in both logs), and the player's pass must hand the turn on.
+TEST_F(EndToEnd, AHeldShotEndsWhenTheMiddleButtonIsLetGoWhateverCameInBetween) {
+    begin("gkv", 0);
+    ASSERT_FALSE(HasFatalFailure());
+    // xdotool commands for the player's board window and main window.
+    using Commands = std::function<std::string(const std::string&, const std::string&)>;
+    struct Between {
+        const char* what;
+        Commands held;   // while the button is held
+        Commands after;  // after its release
+    };
+    const std::string size = std::to_string(players[0].boardSize);
+    const Commands nothing = [](const std::string&, const std::string&) { return std::string(); };
+    const Between cases[] = {
+        {"a left click on the board",
+         [](const std::string& board, const std::string&) {
+             return "mousemove --window " + board + " 200 150 sleep 0.1 click 1 sleep 0.2";
+         },
+         nothing},
+        {"a click on the main window's Board menu",
+         [](const std::string&, const std::string& main) {
+             return "mousemove --window " + main + " 72 " + std::to_string(kMenuBar / 2) +
+                    " sleep 0.1 click 1 sleep 0.3";
+         },
+         nothing},
+        {"the board window hidden until after the release",
+         [](const std::string& board, const std::string&) { return "windowunmap --sync " + board + " sleep 0.2"; },
+         [](const std::string& board, const std::string&) { return "windowmap --sync " + board + " sleep 0.2"; }},
+        {"the pointer leaving the board for the main window",
+         [](const std::string&, const std::string& main) {
+             return "mousemove --window " + main + " 300 150 sleep 0.2";
+         },
+         nothing},
+        {"the board window resized",
+         [](const std::string& board, const std::string&) {
+             return "windowsize --sync " + board + " 380 380 sleep 0.2";
+         },
+         [size](const std::string& board, const std::string&) {
+             return "windowsize --sync " + board + " " + size + " " + size + " sleep 0.2";
+         }},
+        {"the keyboard focus moved to the main window",
+         [](const std::string&, const std::string& main) { return "windowfocus --sync " + main + " sleep 0.2"; },
+         nothing},
+    };
+    // Each seat's firing piece.
+    const int gunX[] = {0, 2, 10}, gunY[] = {0, 10, 2};
+    // The display outlives the game: a failure must not leave the button
+    // down for the next test.
+    struct Release {
+        ~Release() { std::system("xdotool mouseup 2 2>/dev/null"); }
+    } release;
+    int round = 0;
+    for (const Between& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int seat = model.getCurrentPlayer();
+        Player& shooter = players[static_cast<std::size_t>(seat - 1)];
+        Player& other = players[static_cast<std::size_t>(2 - seat)];
+        act(left(seat, gunX[seat], gunY[seat]));
+        ASSERT_FALSE(HasFatalFailure());
+        // The engine's shot, and the cells its beam crosses.
+        model.fireSelected();
+        ASSERT_EQ(model.isFirePending(), 1);
+        std::vector<std::pair<int, int>> beam;
+        const OrvexBoard& b = *model.getBoard();
+        for (int y = 0; y < b.getHeight(); ++y)
+            for (int x = 0; x < b.getWidth(); ++x)
+                if (b.iBeamPasses[x][y] != 0 && b.getPiece(x, y) && b.getPiece(x, y)->isBlank())
+                    beam.emplace_back(x, y);
+        ASSERT_GE(beam.size(), 3u);
+
+        shooter.markLog();
+        other.markLog();
+        const std::string board = shooter.window("Game Matrix"), main = shooter.window("version 1.01");
+        const view_test::ScreenPoint gun =
+            view_test::squareLayerPoint(b.getWidth(), b.getHeight(), static_cast<float>(gunX[seat]),
+                                        static_cast<float>(gunY[seat]), 0, shooter.boardSize, shooter.boardSize);
+        xdotool("mousemove --window " + board + " " + std::to_string(static_cast<int>(gun.x)) + " " +
+                std::to_string(static_cast<int>(gun.y)) + " sleep 0.1 mousedown 2");
+        ASSERT_TRUE(waitFor([&] { return shooter.logged("beam "); })) << "no shot";
+        ASSERT_TRUE(waitFor([&] { return other.logged("canFire=1"); })) << "the shot did not reach " << other.name;
+        for (Player& p : players)
+            EXPECT_TRUE(waitFor([&] { return beamCellsShown(p, beam) == static_cast<int>(beam.size()); }))
+                << p.name << "'s board does not show the beam";
+
+        xdotool(c.held(board, main));
+        xdotool("mouseup 2");
+        if (const std::string after = c.after(board, main); !after.empty()) xdotool(after);
+        model.completeFireAndNotify();
+        settle();
+        sync(shooter.name + "'s held shot");
+        ASSERT_FALSE(HasFatalFailure());
+        for (Player& p : players) {
+            EXPECT_TRUE(p.logged("fire4")) << p.name << " did not end the shot";
+            EXPECT_TRUE(waitFor([&] { return beamCellsShown(p, beam) == 0; }))
+                << p.name << "'s board still shows the beam";
+        }
+        screenshot(("e2e_held_shot_" + std::to_string(++round)).c_str());
+
+        act(pass(seat));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(model.getCurrentPlayer(), seat);
+    }
 }
 
 }  // namespace
