@@ -103,9 +103,9 @@ protected:
     // beside its board window, clear of the other player's windows.
     void launch(Program& p, int x, const Damage& damage) {
         const std::string beside = std::to_string(x + 330);
-        ASSERT_TRUE(p.layOut("dontCheckUpgrade 1\nblankWindowOX " + std::to_string(x + 200) +
-                             "\nvurnorvexAboutWindowOX " + beside + "\nvurnorvexAboutWindowOY 400\nwebBrowserWindowOX " +
-                             beside + "\nwebBrowserWindowOY 400\n"))
+        ASSERT_TRUE(p.layOut(
+            "dontCheckUpgrade 1\nblankWindowOX " + std::to_string(x + 200) + "\nvurnorvexAboutWindowOX " + beside +
+            "\nvurnorvexAboutWindowOY 400\nwebBrowserWindowOX " + beside + "\nwebBrowserWindowOY 400\n"))
             << p.name();
         damage.apply(p.folder());
         ASSERT_TRUE(p.start(gameEnv(*server))) << p.name() << ": not started";
