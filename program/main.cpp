@@ -1,12 +1,14 @@
 // The program's entry point: installs the real message box, the main game
 // core's factory, the upgrade service, the page viewer and the factories
-// of the image buttons and advertising cores, then runs the application
-// (start-up, the loop until the main window is closed, the shut-down road).
+// of the image buttons and advertising cores, reads the bitmap font, then
+// runs the application (start-up, the loop until the main window is
+// closed, the shut-down road).
 #include <cstdio>
 
 #include "framework/app/debuglog.h"
 #include "framework/app/exec.h"
 #include "framework/app/messagebox.h"
+#include "framework/draw/font.h"
 #include "game/match/orvexmaincore.h"
 #include "platform/ui/ui.h"
 #include "services/ads/adcore.h"
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     installImageButtonFactory();
     // The about window and the help pages open in the program's page viewer.
     installPageViewer();
+    // The page viewer draws with the bitmap font: it is read now, so that a
+    // font no copy of which can be used ends the program at its start,
+    // never in the middle of a game.
+    loadFont();
     const int status = programMain(argc, argv);
     // Every window is gone: the advertising module goes too, and with it
     // the threads it started, before main returns.

@@ -58,7 +58,8 @@ std::string userPathFor(const char* path) {
     return std::string("user") + (path + 6);
 }
 
-FILE* openReadFile(const char* path, std::uint64_t maxBytes, std::uint64_t* fileSize) {
+FILE* openReadFile(const char* path, std::uint64_t maxBytes, std::uint64_t* fileSize,
+                   platform::FileIdentity* identity) {
     if (!path) return nullptr;
     platform::ReadOpenResult result;
     FILE* f = platform::openForReading(path, maxBytes, &result);
@@ -67,14 +68,16 @@ FILE* openReadFile(const char* path, std::uint64_t maxBytes, std::uint64_t* file
     else if (result.status == platform::ReadOpen::kFailed)
         debugPrintfSS("ERROR: %s cannot be opened (%s)\n", path, std::strerror(result.error));
     if (f && fileSize) *fileSize = result.size;
+    if (f && identity) *identity = result.identity;
     return f;
 }
 
-FILE* openDataFile(const char* path, const char* mode, std::uint64_t maxBytes, std::uint64_t* fileSize) {
+FILE* openDataFile(const char* path, const char* mode, std::uint64_t maxBytes, std::uint64_t* fileSize,
+                   platform::FileIdentity* identity) {
     if (!path || !mode) return nullptr;
     const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
     auto open = [&](const char* p) {
-        return reading ? openReadFile(p, maxBytes, fileSize) : platform::openFile(p, mode);
+        return reading ? openReadFile(p, maxBytes, fileSize, identity) : platform::openFile(p, mode);
     };
     if (std::strncmp(path, "system", 6) != 0) {
         debugPrintfSS("FOPEN0 %s %s\n", path, mode);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/files.h"
+
 // The most the program reads of a small text file of keyed lines (an
 // image button's picture file with its "Command" line, a help-page file).
 constexpr std::uint64_t kMaxKeyedFileBytes = 256 * 1024;
@@ -22,15 +24,17 @@ constexpr std::uint64_t kMaxKeyedFileBytes = 256 * 1024;
 // Opens a data file; see above. Null when it cannot be opened. A read
 // goes through openReadFile with its bound; `maxBytes` is unused for a
 // write.
-FILE* openDataFile(const char* path, const char* mode, std::uint64_t maxBytes, std::uint64_t* fileSize = nullptr);
+FILE* openDataFile(const char* path, const char* mode, std::uint64_t maxBytes, std::uint64_t* fileSize = nullptr,
+                   platform::FileIdentity* identity = nullptr);
 // Opens exactly `path` for reading, without ever waiting: only a regular
 // file (or a link to one) opens, and its stream reads as it ends after
 // `maxBytes` bytes (platform::openForReading). A pipe, a device or a folder
 // is refused with an "ERROR" line in the debug log and is then treated as a
 // missing file, which passes silently as before. *fileSize (when given)
 // gets the size of the opened file, so that a reader can tell the player
-// that the bound cut it.
-FILE* openReadFile(const char* path, std::uint64_t maxBytes, std::uint64_t* fileSize = nullptr);
+// that the bound cut it; *identity (when given) tells which file it is.
+FILE* openReadFile(const char* path, std::uint64_t maxBytes, std::uint64_t* fileSize = nullptr,
+                   platform::FileIdentity* identity = nullptr);
 // True when openDataFile would open `path` for reading; nothing is read.
 bool dataFileReadable(const char* path);
 // The path that openDataFile writes for `path` ("user/..." for a "system"

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/app/datafiles.h"
 #include "framework/app/debuglog.h"
@@ -13,24 +15,56 @@
 namespace {
 
 FontTables tables;
-std::unique_ptr<Image> sheet;
+std::unique_ptr<Image> loadedSheet;
 bool loaded = false;
 
 const char* const kFontFolder = "system/fonts/";
 
 [[noreturn]] void fontFatal(const char* line) {
     debugLog(line);
+    std::fputs(line, stderr);  // the player sees why the program did not start
     std::exit(1);
 }
 
-// The path openDataFile would read: the user's copy when there is one (and
-// it is a file that may be read).
-std::string readablePath(const char* path) {
-    std::string user = userPathFor(path);
-    FILE* f = openReadFile(user.c_str(), 0);
-    if (!f) return path;
+// The copies of a font file that may be read, the player's first: the
+// player's copy when it is a file that opens, then the shipped one.
+std::vector<std::string> copiesOf(const char* path) {
+    std::vector<std::string> copies;
+    const std::string user = userPathFor(path);
+    if (FILE* f = openReadFile(user.c_str(), 0)) {
+        std::fclose(f);
+        copies.push_back(user);
+    }
+    copies.push_back(path);
+    return copies;
+}
+
+// The sheet of one copy, with 24-bit pixels; null when it does not load
+// (a sheet 256 wide is the loader's placeholder: nothing was read).
+std::unique_ptr<Image> loadSheet(const std::string& path) {
+    auto image = std::make_unique<Image>();
+    const int ok = image->loadFile(path.c_str());
+    if (!ok || image->iWidth == 256) {
+        debugPrintfS("ERROR: font sheet %s missing or read error\n", path.c_str());
+        return nullptr;
+    }
+    debugPrintfII("font %d,%d", image->iWidth, image->iHeight);
+    image->toRGB24();
+    return image;
+}
+
+// The glyph order of one copy; empty when the file is missing or gives no
+// order (*found tells whether it opened).
+std::string loadOrder(const std::string& path, bool* found) {
+    char text[512];
+    FILE* f = openReadFile(path.c_str(), sizeof text);
+    if (!f) return {};
+    *found = true;
+    const std::size_t got = std::fread(text, 1, sizeof text, f);
     std::fclose(f);
-    return user;
+    std::string order = glyphOrderFrom(std::string(text, got));
+    if (order.empty()) debugPrintfS("ERROR: font order %s is empty\n", path.c_str());
+    return order;
 }
 
 bool isInk(const Image& s, int x, int y) {
@@ -40,7 +74,7 @@ bool isInk(const Image& s, int x, int y) {
 }  // namespace
 
 const FontTables& fontTables() { return tables; }
-const Image* fontSheet() { return sheet.get(); }
+const Image* fontSheet() { return loadedSheet.get(); }
 
 std::string glyphOrderFrom(const std::string& text) {
     std::string order = text.substr(0, 512);
@@ -92,43 +126,53 @@ std::string scanFontSheet(const Image& s, const std::string& order, FontTables* 
 
 void loadFont() {
     if (loaded) return;
+    // Each file is taken from the player's copy when that one can be used,
+    // else from the shipped one, as every data file is; a damaged copy is
+    // passed by with an "ERROR" line. Only when no copy serves does the
+    // process end.
     char path[256];
     std::snprintf(path, sizeof path, "%s%s", kFontFolder, "text1i.dat");
     debugPrintfS("rf %s ", path);
-    auto image = std::make_unique<Image>();
-    // A sheet 256 wide is the loader's placeholder: nothing was read.
-    int ok = image->loadFile(readablePath(path).c_str());
-    if (!ok || image->iWidth == 256) fontFatal("ERROR: font i file missing or read error\n");
-    debugPrintfII("font %d,%d", image->iWidth, image->iHeight);
-    image->toRGB24();
+    std::vector<std::unique_ptr<Image>> sheets;
+    for (const std::string& copy : copiesOf(path))
+        if (auto sheet = loadSheet(copy)) sheets.push_back(std::move(sheet));
+    if (sheets.empty()) fontFatal("ERROR: font i file missing or read error\n");
 
     std::snprintf(path, sizeof path, "%s%s", kFontFolder, "text1d.dat");
-    char text[512];
-    FILE* f = openDataFile(path, "rb", sizeof text);
-    if (!f) fontFatal("ERROR: font d file missing\n");
-    std::size_t got = std::fread(text, 1, sizeof text, f);
-    std::fclose(f);
-    if (got == 0) fontFatal("ERROR: font d read error\n");
-    std::string order = glyphOrderFrom(std::string(text, got));
-
-    FontTables scanned;
-    std::string error = scanFontSheet(*image, order, &scanned);
-    if (!error.empty()) {
-        debugPrintfS("font sheet: %s\n", error.c_str());
-        fontFatal("ERROR: font i file missing or read error\n");
+    std::vector<std::string> orders;
+    bool anyOrderFile = false;
+    for (const std::string& copy : copiesOf(path)) {
+        std::string order = loadOrder(copy, &anyOrderFile);
+        if (!order.empty()) orders.push_back(std::move(order));
     }
-    tables = scanned;
-    sheet = std::move(image);
-    loaded = true;
+    if (!anyOrderFile) fontFatal("ERROR: font d file missing\n");
+    if (orders.empty()) fontFatal("ERROR: font d read error\n");
+
+    // The first pair whose sheet serves its order, the player's copies first.
+    for (std::unique_ptr<Image>& sheet : sheets) {
+        for (const std::string& order : orders) {
+            FontTables scanned;
+            const std::string error = scanFontSheet(*sheet, order, &scanned);
+            if (!error.empty()) {
+                debugPrintfS("ERROR: font sheet: %s\n", error.c_str());
+                continue;
+            }
+            tables = scanned;
+            loadedSheet = std::move(sheet);
+            loaded = true;
+            return;
+        }
+    }
+    fontFatal("ERROR: font i file missing or read error\n");
 }
 
 void fontResetForTests() {
     tables = FontTables();
-    sheet.reset();
+    loadedSheet.reset();
     loaded = false;
 }
 
-void drawGlyph(TextPen* pen, unsigned char character) { drawGlyph(pen, character, tables, sheet.get()); }
+void drawGlyph(TextPen* pen, unsigned char character) { drawGlyph(pen, character, tables, loadedSheet.get()); }
 
 void drawGlyph(TextPen* pen, unsigned char c, const FontTables& t, const Image* s) {
     const int font = std::clamp(pen->iFont, 0, kFontCount - 1);

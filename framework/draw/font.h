@@ -35,9 +35,13 @@ const FontTables& fontTables();
 // The loaded sheet, or null before loadFont.
 const Image* fontSheet();
 
-// Loads the font once per process; later calls return at once. A missing or
-// unusable sheet or order file ends the process with exit code 1 after its
-// log line.
+// Loads the font once per process; later calls return at once. Each file
+// is taken from the player's copy ("user/fonts/...") when that one serves,
+// else from the shipped one; a copy that is missing, cut short or empty,
+// or a sheet that cannot serve the order, is passed by with an "ERROR"
+// line. When no copy serves, the process ends with exit code 1 after its
+// log line, which goes to standard error too. The program loads it at its
+// start, before any window shows.
 void loadFont();
 
 // Scans a sheet (24-bit pixels) against a glyph order into the tables.

@@ -129,6 +129,7 @@ FILE* openForReading(const char* path, std::uint64_t maxBytes, ReadOpenResult* r
     }
     r.status = ReadOpen::kOpened;
     r.size = static_cast<std::uint64_t>(st.st_size);
+    r.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return f;
 }
 

@@ -3,6 +3,7 @@
 // or '\'; every access goes through nativePath, which gives the path the
 // file system understands. A drive path such as "C:\note.txt" means the file
 // of that name in the program folder (the working directory).
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,10 +21,19 @@ enum class ReadOpen {
     kFailed,      // any other failure (permissions, too many open files...)
 };
 
+// Which file of the system an open reached, however its path was spelt
+// and through whichever links: equal for the same file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
 struct ReadOpenResult {
     ReadOpen status = ReadOpen::kFailed;
     int error = 0;           // errno of a failed open
     std::uint64_t size = 0;  // the file's size, when opened
+    FileIdentity identity;   // when opened
 };
 
 // No bound on the bytes a stream gives.

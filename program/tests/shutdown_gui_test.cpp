@@ -13,24 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/os/process.h"
 #include "platform/os/thread.h"
+#include "program/tests/program_support.h"
 #include "standin/game-server/game_server.h"
 #include "standin/upgrade-server/upgrade_server.h"
-#include "testing/fault_report.h"
 #include "testing/program_folder.h"
 #include "testing/window_support.h"
 
@@ -39,26 +34,9 @@
 #include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
+using namespace program_testing;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Waits until the condition holds; false after `seconds` (a generous
-// deadline for a loaded machine).
-bool waitUntil(const std::function<bool()>& done, double seconds = 30) {
-    const long long end = platform::monotonicMs() + static_cast<long long>(seconds * 1000);
-    while (!done()) {
-        if (platform::monotonicMs() > end) return false;
-        platform::sleepMs(20);
-    }
-    return true;
-}
 
 // The test's own connection to the display: the close boxes and the
 // pixels on the screen.
@@ -109,8 +87,6 @@ private:
     Display* display_;
 };
 
-// The main window's outer size; its canvas lies under a 25-pixel menu bar.
-constexpr int kMainWidth = 600, kMainHeight = 330, kMenuBar = 25;
 // The advertising panel at ((W-60)/2)-174, H-80 of the canvas, and the
 // gold frame of the stand-in's banner at its edge.
 constexpr int kPanelX = (kMainWidth - 60) / 2 - 174, kPanelY = kMenuBar + (kMainHeight - kMenuBar) - 80;
@@ -118,94 +94,6 @@ constexpr int kBannerGold[3] = {230, 190, 60};
 // The upgrade button at 166, 90 of the canvas, green at 14, 10 of its art.
 constexpr int kUpgradeX = 166, kUpgradeY = kMenuBar + 90;
 constexpr int kUpgradeGreen[3] = {0, 255, 0};
-
-// One run of the program in a program folder of its own, laid out as the
-// run command lays it out, with the advertising module of this build.
-class Program {
-public:
-    Program(const std::string& name, int x, int y) : name_(name), x_(x), y_(y) {
-        static std::mt19937 random(std::random_device{}());
-        folder_ = fs::temp_directory_path() / ("vurn-end-" + name + "-" + std::to_string(random()));
-    }
-    ~Program() {
-        program_.stop();
-        std::error_code ec;
-        if (!kept_) fs::remove_all(folder_, ec);
-    }
-
-    // Lays out the folder, with the test marker, the window places and
-    // `options`, and starts the program in it with `env`.
-    bool launch(const std::vector<std::string>& env, const std::string& options) {
-        const std::string layout = "VURNORVEXI_BUILD_DIR='" VURN_BUILD_DIR "' bash '" + testing_support::sourceDir() +
-                                   "/tools/layout.sh' '" + folder_.string() + "' >/dev/null";
-        if (std::system(layout.c_str()) != 0 || !fs::exists(folder_ / "plakard.so")) return false;
-        std::ofstream(folder_ / "test.env") << "";
-        std::ostringstream o;
-        o << readFile(folder_ / "system" / "options_vurn.gkv") << "mainWindowOX " << x_ << "\nmainWindowOY " << y_
-          << "\nmainWindowOW " << kMainWidth << "\nmainWindowOH " << kMainHeight << "\ngkvBoardWindowOX " << x_
-          << "\ngkvBoardWindowOY " << y_ + 470 << "\ngkvBoardWindowOW 320\ngkvBoardWindowOH 320\n"
-          << "playerName " << name_ << "\n"
-          << options;
-        std::ofstream(folder_ / "user" / "options_vurn.gkv") << o.str();
-        return program_.start({VURN_PROGRAM}, folder_.string(), env, (folder_ / "output.txt").string());
-    }
-
-    // The X window of this program with that title, or empty.
-    std::string window(const std::string& title) const {
-        std::string id;
-        waitUntil([&] {
-            const std::string found =
-                testing_support::commandOutput("xdotool search --all --pid " + std::to_string(program_.pid()) +
-                                               " --name '" + title + "$' 2>/dev/null");
-            id = found.substr(0, found.find('\n'));
-            return !id.empty();
-        });
-        return id;
-    }
-    std::string mainWindow() const { return window("version 1.01"); }
-
-    std::string log() const { return readFile(folder_ / "note.txt"); }
-    bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
-    std::string output() const { return readFile(folder_ / "output.txt"); }
-    const fs::path& folder() const { return folder_; }
-    const std::string& name() const { return name_; }
-    bool running() { return program_.running(); }
-    void keepFolder() { kept_ = true; }
-
-    // Waits up to `seconds` for the end of the program; its exit status
-    // (-1 after a signal), or -2 when it still runs.
-    int waitForEnd(double seconds) {
-        if (!waitUntil([&] { return !program_.running(); }, seconds)) return -2;
-        return program_.stop();
-    }
-
-    // The sanitizer or heap report the program printed, or empty.
-    std::string report() const { return testing_support::faultReport(output()); }
-
-private:
-    std::string name_;
-    int x_, y_;
-    fs::path folder_;
-    platform::ChildProcess program_;
-    bool kept_ = false;
-};
-
-// A click of the left button at (x, y) of a window, the pointer come to rest
-// first.
-void click(const std::string& window, int x, int y) {
-    const std::string cmd = "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                            " sleep 0.1 mousedown 1 sleep 0.05 mouseup 1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-// The width of a window.
-int windowWidth(const std::string& window) {
-    const std::string geometry = testing_support::commandOutput("xdotool getwindowgeometry " + window);
-    const std::size_t at = geometry.find("Geometry: ");
-    int w = 0, h = 0;
-    if (at != std::string::npos) std::sscanf(geometry.c_str() + at + 10, "%dx%d", &w, &h);
-    return w;
-}
 
 // The three ways a player ends the program.
 enum class Way { FileExit, MainCloseBox, BoardCloseBox };
@@ -220,10 +108,7 @@ const char* wayName(Way w) {
 
 void closeBy(Screen& screen, Program& p, Way way) {
     if (way == Way::FileExit) {
-        // File, then its last item, Exit, 120 below the window's top.
-        const std::string main = p.mainWindow();
-        click(main, 20, kMenuBar / 2);
-        click(main, 25, 120);
+        exitByMenu(p);
     } else {
         const std::string w = way == Way::MainCloseBox ? p.mainWindow() : p.window("Game Matrix");
         ASSERT_FALSE(w.empty()) << p.name() << ": no window to close";
@@ -239,17 +124,6 @@ void expectBanner(Screen& screen, Program& p) {
         << p.name() << ": no banner in the panel";
 }
 
-// The program has ended cleanly: status 0, no report. False (and the
-// folder kept for a look) when it has not.
-bool expectCleanEnd(Program& p, int status, const std::string& how) {
-    EXPECT_EQ(status, 0) << p.name() << " closed by " << how << "; its output:\n" << p.output();
-    const std::string report = p.report();
-    EXPECT_TRUE(report.empty()) << p.name() << " closed by " << how << " reported:\n" << report;
-    if (status == 0 && report.empty()) return true;
-    p.keepFolder();
-    return false;
-}
-
 class ClosingTheProgram : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(screen.open()); }
@@ -263,29 +137,11 @@ protected:
         server = std::make_unique<standin::GameServer>(o);
         ASSERT_TRUE(server->start());
     }
-    std::vector<std::string> gameEnv() const {
-        std::vector<std::string> env = {"VURNORVEXI_GAME_HOST=127.0.0.1"};
-        const char* keys[] = {"KV", "GKV", "OTH", "CHK"};
-        for (int i = 0; i < 4; ++i)
-            env.push_back(std::string("VURNORVEXI_GAME_PORT_") + keys[i] + "=" + std::to_string(server->port(i)));
-        return env;
-    }
 
     // Starts the program, its selection window over its main window.
     void launch(Program& p, int x) {
         const std::string options = "dontCheckUpgrade 1\nblankWindowOX " + std::to_string(x + 200) + "\n";
-        ASSERT_TRUE(p.launch(gameEnv(), options)) << p.name() << ": not started";
-    }
-
-    // Takes the program into the classic style's lobby: the style picked
-    // in the selection window and "Start!" pressed.
-    void enterLobby(Program& p) {
-        const std::string select = p.window("Select Game and Player");
-        ASSERT_FALSE(select.empty()) << p.name() << ": no selection window";
-        click(select, 126, 40 + 22 * 1 + 10);
-        click(select, windowWidth(select) / 2, 136 + 10);  // four styles in test mode: "Start!" at 136
-        ASSERT_TRUE(waitUntil([&] { return p.logged("incmd:LA " + p.name() + "\n"); }))
-            << p.name() << " not in the lobby";
+        ASSERT_TRUE(p.launch(gameEnv(*server), options)) << p.name() << ": not started";
     }
 
     // Rounds of two players side by side, who meet in the lobby (and

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "framework/app/config.h"
@@ -19,6 +21,8 @@
 int upgradePopupShown = 0;
 
 namespace {
+
+std::uint64_t sumsMade = 0;
 
 std::uint32_t littleEndianWord(const unsigned char* b) {
     return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
@@ -49,12 +53,24 @@ bool mainWindowExists() {
     return main && main->frame();
 }
 
+// What one list has learnt of the installed files. A hostile list may name
+// one file on every line, or by many spellings or links: each file is
+// summed once a list, keyed by which file it is (not by its name), and each
+// name is queued once.
+struct ListCheck {
+    Vector* downloads = nullptr;
+    std::set<std::string> queued;
+    std::map<platform::FileIdentity, std::uint32_t> sums;
+};
+
 // A local file that is missing, or differs from the listed size or sum.
-bool localFileDiffers(const std::string& name, const UpgradeFileLine& listed) {
+bool localFileDiffers(const std::string& name, const UpgradeFileLine& listed, ListCheck& check) {
     // Only the listed size is ever summed; a file that is no regular file
     // counts as missing.
     std::uint64_t size = 0;
-    FILE* f = openDataFile(name.c_str(), "rb", static_cast<std::uint64_t>(std::max(listed.size, 0LL)), &size);
+    platform::FileIdentity identity;
+    FILE* f =
+        openDataFile(name.c_str(), "rb", static_cast<std::uint64_t>(std::max(listed.size, 0LL)), &size, &identity);
     if (!f) {
         debugLog("UPGRADE-notexist\n");
         return true;
@@ -64,15 +80,19 @@ bool localFileDiffers(const std::string& name, const UpgradeFileLine& listed) {
     if (length != listed.size) {
         debugPrintfII("UPGRADE-sizes %d,%d\n", logNumber(listed.size), logNumber(length));
     } else {
-        std::uint32_t sum = fileWordSum(f);
-        debugPrintfII("UPGRADE-crcs %X,%X\n", static_cast<int>(listed.sum), static_cast<int>(sum));
-        differs = sum != listed.sum;
+        auto known = check.sums.find(identity);
+        if (known == check.sums.end()) {
+            known = check.sums.emplace(identity, fileWordSum(f)).first;
+            ++sumsMade;
+        }
+        debugPrintfII("UPGRADE-crcs %X,%X\n", static_cast<int>(listed.sum), static_cast<int>(known->second));
+        differs = known->second != listed.sum;
     }
     std::fclose(f);
     return differs;
 }
 
-void checkFileLine(std::string_view line, Vector* downloads) {
+void checkFileLine(std::string_view line, ListCheck& check) {
     std::string text(line);
     debugPrintfS("UPGRADE LINE %s\n", text.c_str());
     UpgradeFileLine file;
@@ -87,7 +107,8 @@ void checkFileLine(std::string_view line, Vector* downloads) {
         return;
     }
     debugPrintfSII("UPGRADE %s %d %X\n", local.c_str(), logNumber(file.size), static_cast<int>(file.sum));
-    if (localFileDiffers(local, file)) downloads->addString(local.c_str());
+    if (localFileDiffers(local, file, check) && check.queued.insert(local).second)
+        check.downloads->addString(local.c_str());
 }
 
 }  // namespace
@@ -118,6 +139,8 @@ std::uint32_t fileWordSum(FILE* file) {
     while ((n = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) sum.add(chunk.data(), n);
     return sum.folded();
 }
+
+std::uint64_t upgradeSumsMade() { return sumsMade; }
 
 bool parseUpgradeFileLine(std::string_view line, UpgradeFileLine* out) {
     *out = UpgradeFileLine{};
@@ -202,12 +225,16 @@ const char* processUpgradeList(Communicator* holder, const char* text) {
     Vector* downloads = new Vector(0);
     holder->setListLines(lines);
     holder->setDownloadList(downloads);
+    ListCheck check;
+    check.downloads = downloads;
 
     const char* version = "unknown";
     bool fileLines = false;
     bool anyLine = false;
     const bool popupsShowable = mainWindowExists();
+    std::size_t lineCount = 0;
     forEachLine(text, [&](std::string_view line) {
+        if (++lineCount > kMaxUpgradeListLines) return;  // only counted
         anyLine = true;
         char* stored = lines->storeString(std::string(line).c_str());
         lines->addElement(stored);
@@ -228,9 +255,13 @@ const char* processUpgradeList(Communicator* holder, const char* text) {
             UpgradePopup popup;
             if (parseUpgradePopup(line, &popup)) considerUpgradePopup(popup, popupsShowable);
         } else if (fileLines && !startsWith(line, "*")) {
-            checkFileLine(line, downloads);
+            checkFileLine(line, check);
         }
     });
+    if (lineCount > kMaxUpgradeListLines)
+        debugPrintfII("ERROR: upgrade list of more than %d lines: the last %d ignored\n",
+                      static_cast<int>(kMaxUpgradeListLines),
+                      logNumber(static_cast<long long>(lineCount - kMaxUpgradeListLines)));
     if (!anyLine) return nullptr;
     debugPrintfI("UPGRADE size=%d\n", downloads->size());
     return downloads->size() > 0 ? version : nullptr;

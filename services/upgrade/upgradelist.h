@@ -20,6 +20,13 @@ class Communicator;
 // "ERROR" line rather than cut into another name.
 constexpr std::size_t kMaxUpgradeLineChars = 127;
 
+// The most lines of one list that are read, header lines of the reply
+// included: a real list names the few dozen files of the program folder,
+// and the list is read on the window's thread, each file line with a look
+// at the disk. The rest of a longer reply is ignored, with one "ERROR"
+// line.
+constexpr std::size_t kMaxUpgradeListLines = 1024;
+
 // Set once the first pop-up line of a run has been considered while the
 // main window exists; at most one pop-up is shown a run.
 extern int upgradePopupShown;
@@ -43,6 +50,10 @@ private:
 
 // The folded word sum of an open file, read from its start.
 std::uint32_t fileWordSum(FILE* file);
+
+// The installed files summed by processUpgradeList since the process
+// started (tests read it).
+std::uint64_t upgradeSumsMade();
 
 // One file line, cut at single blanks: the name, then the size and the sum,
 // each taken only when a blank follows it (else 0), then the flags.
@@ -82,6 +93,8 @@ struct UpgradePopup {
 bool considerUpgradePopup(const UpgradePopup& popup, bool mainWindowExists);
 
 // Parses the reply text into the holder's list lines and download list
-// (replacing earlier ones) and checks each listed file on disk. Returns the
-// version text when at least one file must be downloaded, else null.
+// (replacing earlier ones) and checks each listed file on disk: each
+// installed file is summed at most once, and each name queued once, however
+// many lines name it. Returns the version text when at least one file must
+// be downloaded, else null.
 [[nodiscard]] const char* processUpgradeList(Communicator* holder, const char* text);

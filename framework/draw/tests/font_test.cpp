@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,70 @@ TEST_F(LoadFont, UserCopiesWin) {
     EXPECT_EQ(fontTables().glyph[0]['c'].left, 1);
 }
 
+// A copy that cannot serve is passed by, with an "ERROR" line naming why:
+// the player's damaged copy falls back to the shipped one, and a whole
+// copy of the player's serves over a damaged shipped one. The player's
+// sheet is wider than the shipped one, and his order "cba" puts 'a' on the
+// third glyph, so the tables tell which copies were taken.
+TEST_F(LoadFont, ACopyThatCannotServeIsPassedBy) {
+    using Folder = testing_support::ProgramFolder;
+    auto cutShort = [](const Folder& f, const std::string& rel) {
+        const std::string bytes = f.read(rel);
+        f.write(rel, bytes.substr(0, bytes.size() / 2));
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(const Folder&)> damage;
+        int sheetWidth;   // of the sheet taken
+        int leftOfA;      // of 'a' in the first face: 16 in the shipped order, 8 in the player's
+        const char* why;  // the "ERROR" line of the copy passed by
+    } cases[] = {
+        {"the player's sheet cut short",
+         [&](const Folder& f) {
+             writeSheet(f, "user/fonts/text1i.dat", makeSheet(8, 30));
+             cutShort(f, "user/fonts/text1i.dat");
+         },
+         kSheetWidth, 16, "ERROR: font sheet user/fonts/text1i.dat missing or read error"},
+        {"the player's sheet empty", [](const Folder& f) { f.write("user/fonts/text1i.dat", ""); }, kSheetWidth, 16,
+         "ERROR: font sheet user/fonts/text1i.dat missing or read error"},
+        {"the player's sheet of six bands",
+         [](const Folder& f) { writeSheet(f, "user/fonts/text1i.dat", makeSheet(6, 30)); }, kSheetWidth, 16,
+         "ERROR: font sheet: fewer than eight bands"},
+        {"the player's order empty", [](const Folder& f) { f.write("user/fonts/text1d.dat", ""); }, kSheetWidth, 16,
+         "ERROR: font order user/fonts/text1d.dat is empty"},
+        {"the player's order only a line end", [](const Folder& f) { f.write("user/fonts/text1d.dat", "\r\ncba"); },
+         kSheetWidth, 16, "ERROR: font order user/fonts/text1d.dat is empty"},
+        {"the player's order longer than his sheet serves",
+         [](const Folder& f) {
+             writeSheet(f, "user/fonts/text1i.dat", makeSheet(8, 30));
+             f.write("user/fonts/text1d.dat", "cbacba");
+         },
+         30, 16, "ERROR: font sheet: a band holds fewer glyphs than the order"},
+        {"the shipped sheet cut short under a whole copy of the player's",
+         [&](const Folder& f) {
+             writeSheet(f, "user/fonts/text1i.dat", makeSheet(8, 30));
+             f.write("user/fonts/text1d.dat", "cba");
+             cutShort(f, "system/fonts/text1i.dat");
+         },
+         30, 8, "ERROR: font sheet system/fonts/text1i.dat missing or read error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fontResetForTests();
+        Folder folder;
+        folder.write("test.env", "");
+        debugLogResetForTests();
+        installFont(folder);
+        c.damage(folder);
+        loadFont();
+        ASSERT_NE(fontSheet(), nullptr);
+        EXPECT_EQ(fontSheet()->iWidth, c.sheetWidth);
+        EXPECT_EQ(fontTables().glyph[0]['a'].left, c.leftOfA);
+        EXPECT_NE(folder.read("error.txt").find(c.why), std::string::npos) << folder.read("error.txt");
+        debugLogResetForTests();
+    }
+}
+
 // The user's copies as a pipe or a link to a device count as missing: the
 // shipped font loads, at once.
 TEST_F(LoadFont, UserCopiesThatAreNoRegularFilesArePassedBy) {
@@ -334,6 +399,22 @@ TEST_F(LoadFont, MissingOrderFileIsFatal) {
 TEST_F(LoadFont, EmptyOrderFileIsFatal) {
     testing_support::ProgramFolder folder;
     installFont(folder);
+    folder.write("system/fonts/text1d.dat", "");
+    expectFatal(folder, "ERROR: font d read error");
+}
+
+TEST_F(LoadFont, NoCopyThatServesIsFatal) {
+    testing_support::ProgramFolder folder;
+    installFont(folder);
+    folder.write("user/fonts/text1i.dat", "");
+    writeSheet(folder, "system/fonts/text1i.dat", makeSheet(6));
+    expectFatal(folder, "ERROR: font i file missing or read error");
+}
+
+TEST_F(LoadFont, NoOrderThatServesIsFatal) {
+    testing_support::ProgramFolder folder;
+    installFont(folder);
+    folder.write("user/fonts/text1d.dat", "\n");
     folder.write("system/fonts/text1d.dat", "");
     expectFatal(folder, "ERROR: font d read error");
 }

@@ -115,6 +115,18 @@ TEST(PlatformFiles, OpenForReadingTakesOnlyRegularFilesUpToTheirBound) {
         std::fclose(f);
         EXPECT_LE(platform::bytesReadFromFiles() - before, 2 * text.size());
     }
+    // The file reached by another spelling or through a link is the same
+    // file; another file with the same bytes is not.
+    std::ofstream(folder + "/copy") << "0123456789";
+    auto identity = [&](const std::string& name) {
+        platform::ReadOpenResult result;
+        if (FILE* f = platform::openForReading((folder + "/" + name).c_str(), 0, &result)) std::fclose(f);
+        EXPECT_EQ(result.status, platform::ReadOpen::kOpened) << name;
+        return result.identity;
+    };
+    EXPECT_EQ(identity("file"), identity("link"));
+    EXPECT_EQ(identity("file"), identity("dir/../file"));
+    EXPECT_NE(identity("file"), identity("copy"));
     // A read-only mode of openFile goes the same way.
     EXPECT_EQ(platform::openFile((folder + "/pipe").c_str(), "r"), nullptr);
     EXPECT_EQ(platform::openFile((folder + "/zero").c_str(), "rb"), nullptr);

@@ -361,7 +361,7 @@ TEST_F(ListFixture, LogLinesMarkEachOutcome) {
         "UPGRADE-notexist\n",
         "UPGRADE *NONE* 3 4\n",
         "ERROR: upgrade list names a file outside the program folder: ../up\n",
-        "UPGRADE size=3\n",
+        "UPGRADE size=2\n",  // other.txt is queued once
     };
     for (const std::string& expected : lines) {
         EXPECT_NE(l.find(expected), std::string::npos) << expected;
@@ -404,3 +404,58 @@ TEST_F(ListFixture, AFileOverFourGibibytesIsNotTakenForAShortOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file line of every listed name, with size and sum.
+std::string fileLines(const std::vector<std::string>& names, const std::string& sizeAndSum) {
+    std::string text = "*START\n";
+    for (const std::string& name : names) text += name + " " + sizeAndSum + " e\n";
+    return text + "*END\n";
+}
+
+}  // namespace
+
+// However many lines lead to an installed file, and by whichever name, its
+// sum is worked out once a list; each name is queued once.
+TEST_F(ListFixture, EachInstalledFileIsSummedOnceAList) {
+    ASSERT_EQ(::symlink("same.txt", (folder.path() + "/system/link.txt").c_str()), 0);
+    const std::string sum = hex(foldedSumOf("hello"));
+    const std::vector<std::string> sameName(500, "system/same.txt");
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> downloads;
+    } cases[] = {
+        {"one name on many lines", fileLines(sameName, "5 1"), {"system/same.txt"}},
+        {"the right sum after a wrong one",
+         "*START\nsystem/same.txt 5 1 e\nsystem/same.txt 5 " + sum + " e\n*END\n",
+         {"system/same.txt"}},
+        {"a matching file on many lines", fileLines(sameName, "5 " + sum), {}},
+        {"other spellings and a link",
+         fileLines({"system/same.txt", "./system/same.txt", "system//same.txt", "system/link.txt", "system/same.txt"},
+                   "5 1"),
+         {"system/same.txt", "./system/same.txt", "system//same.txt", "system/link.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = upgradeSumsMade();
+        (void)processUpgradeList(&holder, c.text.c_str());
+        EXPECT_EQ(upgradeSumsMade() - before, 1u);
+        EXPECT_EQ(strings(holder.downloadList()), c.downloads);
+    }
+}
+
+// A reply of more lines than a list of the program folder's files holds:
+// the first ones are read, the rest ignored with one "ERROR" line.
+TEST_F(ListFixture, LinesPastTheBoundAreIgnored) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kMaxUpgradeListLines + 10; ++i) names.push_back("system/new" + std::to_string(i));
+    (void)processUpgradeList(&holder, fileLines(names, "3 1").c_str());
+    // "*START" is the first line.
+    EXPECT_EQ(strings(holder.downloadList()),
+              std::vector<std::string>(names.begin(), names.begin() + kMaxUpgradeListLines - 1));
+    EXPECT_NE(folder.read("error.txt").find("ERROR: upgrade list of more than 1024 lines: the last 12 ignored\n"),
+              std::string::npos)
+        << folder.read("error.txt");
+}
