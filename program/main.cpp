@@ -8,6 +8,7 @@
 #include "framework/app/exec.h"
 #include "framework/app/messagebox.h"
 #include "game/match/orvexmaincore.h"
+#include "platform/os/process.h"
 #include "platform/ui/ui.h"
 #include "services/ads/adcore.h"
 #include "services/ads/imagebuttoncore.h"
@@ -23,6 +24,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    // A pipe in place of the debug log or of a file the program writes may
+    // lose its reader at any time: that write fails, the program goes on.
+    platform::ignoreBrokenPipes();
     setMessageBoxHandler([](const char* title, const char* text, MessageBoxKind kind) {
         auto shown = platform::ui::messageBox(
             title, text,
