@@ -165,6 +165,8 @@ public:
     // Rows whose key cell a look-up has read so far (tests and benchmarks):
     // one a look-up, and every row when the map is built anew.
     long long keyRowsRead() const { return iKeyRowsRead; }
+    // The keys in the index (tests): one for each row with a key.
+    int keysIndexed() const { return static_cast<int>(iKeyRows.size()); }
 
     // ---- State, for the owner and tests.
     const char* listName() const { return iListName.c_str(); }
