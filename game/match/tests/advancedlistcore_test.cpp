@@ -581,6 +581,36 @@ TEST_F(ListFixture, ARemovedRowsKeyLeavesTheIndexAndComesBackWithANewRow) {
     }
 }
 
+// A lobby whose players come and go for long: rows leave from anywhere
+// and new ones come at the end, far more of them than the list ever
+// holds. Every key stays found where it is; the index is made anew from
+// the rows only now and then (once in more new rows than the list holds).
+TEST_F(ListFixture, KeysStayFoundThroughALongChurnOfRows) {
+    make(40);
+    list->addColumn("ids", 0, 0.0);
+    list->setKeyColumn(3);
+    const long long start = list->keyRowsRead();
+    long long lookups = 0;
+    int made = 40;
+    constexpr int kCycles = 5000;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const int gone = (cycle * 7919) % list->rowCount();
+        const std::string key = list->cellText(gone, 3);
+        ASSERT_EQ(list->findKeyRow(key), gone) << cycle;
+        list->removeRow(gone);
+        const int last = list->rowCount();
+        list->setCell(last, 0, "new");
+        list->setCell(last, 3, ("k " + std::to_string(made++)).c_str());
+        list->setRowCount(last + 1);
+        lookups += 1;
+        ASSERT_EQ(list->findKeyRow(key), -1) << cycle;
+        ASSERT_EQ(list->keysIndexed(), list->rowCount()) << cycle;
+    }
+    for (int r = 0; r < list->rowCount(); ++r) ASSERT_EQ(list->findKeyRow(list->cellText(r, 3)), r);
+    lookups += list->rowCount();
+    EXPECT_LE(list->keyRowsRead() - start, lookups + 40LL * (kCycles / (1024 - 40) + 1));
+}
+
 TEST_F(ListFixture, WithoutAKeyColumnNothingIsFoundByKey) {
     make(5);
     EXPECT_EQ(list->findKeyRow("k 2"), -1);
