@@ -105,24 +105,28 @@ TEST(Flood, AFullInboxStopsTheReadsButNotTheSendsAndLosesNothing) {
 // nothing of the old connection follows the news of the new one, whose
 // stream starts clean.
 TEST(Flood, ALossWhileTheInboxIsFullLeavesNothingOfTheOldConnectionForTheNew) {
+    using Frames = std::vector<std::string>;
     struct Case {
         const char* what;
         std::function<void(FloodedCore&)> lose;
+        Frames next;  // what the client sends on the new connection
     };
+    const MessageBytes say = chatMessage(1, "anyone?");
     const Case cases[] = {
-        {"the player says something, and that send breaks",
-         [](FloodedCore& c) {
-             const MessageBytes say = chatMessage(1, "anyone?");
+        {"the player says something, and that send breaks: the line goes again on the new connection",
+         [&say](FloodedCore& c) {
              c.script->breakAtSend = static_cast<int>(c.script->sends.size());
              c.com->queueMessage(say.data(), say.size());
              c.tick();
              ASSERT_GT(static_cast<int>(c.script->sends.size()), c.script->breakAtSend);
-         }},
+         },
+         {"login", bytes(say)}},
         {"the peer closes",
          [](FloodedCore& c) {
              c.script->closed = 1;
              c.tick();
-         }},
+         },
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -169,6 +173,9 @@ TEST(Flood, ALossWhileTheInboxIsFullLeavesNothingOfTheOldConnectionForTheNew) {
         EXPECT_EQ(links, (std::vector<std::string>{"[up 1" + server, "[answered 1" + server, "[down 1" + server,
                                                    "[up 2" + server, "[answered 2" + server}));
         EXPECT_EQ(script->connects, 2);
+        const std::vector<Frames> sent = protocol_testing::framesByConnection(*script);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1], k.next);
         ASSERT_EQ(before.size(), static_cast<std::size_t>(OrvexCom::kInboxLimit));
         for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(before[i], "old " + std::to_string(i));
         std::vector<std::string> expected;
