@@ -3,7 +3,7 @@
 // paint of its window (buffer, copy and texts), scrolled to a new place
 // each frame. The main window redraws 20 times a second, so a frame should
 // stay well below 50 ms. Run on a display (tools/with-xvfb.sh) for the
-// second figure.
+// second figure. First, what a lobby row's removal costs at two lengths.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -99,10 +99,52 @@ void runSize(int w, int h, bool display) {
     std::printf("%-26s %8.3f ms for %d rows\n", "one sort by player", millisSince(s0), kRows);
 }
 
+// The lobby's churn: a row found by its key and removed, and a new row
+// appended, so the list keeps its length; per step, for a row near the
+// top, one in the middle and one near the end. A long lobby should cost no
+// more a step than a short one.
+void removalCost(int rows) {
+    OwnerCore owner;
+    AdvancedListCore list("list", &owner, 10, 10, 311, 490);
+    list.addColumn("Player", 0, 1.0);
+    list.addColumn("path", 0, 0.0);
+    list.addColumn("History", 100, 0.0);
+    list.addColumn("ids", 0, 0.0);
+    list.setKeyColumn(3);
+    int made = 0;
+    auto append = [&] {
+        const int r = list.rowCount();
+        const std::string n = std::to_string(made++);
+        list.setCell(r, 0, ("player " + n).c_str());
+        list.setCell(r, 1, "");
+        list.setCell(r, 2, "---/---");
+        list.setCell(r, 3, ("7 " + n).c_str());
+        list.setRowCount(r + 1);
+    };
+    for (int r = 0; r < rows; ++r) append();
+    constexpr int kSteps = 20000;
+    std::printf("%-26s %5d rows:", "find, remove and append", rows);
+    for (const double where : {0.05, 0.5, 0.95}) {
+        const int at = static_cast<int>(where * (rows - 1));
+        long long misses = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSteps; ++i) {
+            const int row = list.findKeyRow(list.cellText(at, 3));
+            if (row != at) ++misses;
+            list.removeRow(row);
+            append();
+        }
+        std::printf("  %4.0f%% %7.3f us", 100 * where, 1000.0 * millisSince(t0) / kSteps);
+        if (misses) std::printf(" (%lld wrong rows)", misses);
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main() {
     const bool display = platform::ui::displayAvailable();
+    for (const int rows : {500, 5000}) removalCost(rows);
     std::printf("list of %d rows, %d frames each%s\n", kRows, kFrames, display ? "" : " (no display: buffer only)");
     runSize(311, 490, display);   // the side list of a main window of the usual size
     runSize(900, 1000, display);  // a large one

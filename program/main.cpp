@@ -10,6 +10,7 @@
 #include "framework/app/messagebox.h"
 #include "framework/draw/font.h"
 #include "game/match/orvexmaincore.h"
+#include "platform/os/process.h"
 #include "platform/ui/ui.h"
 #include "services/ads/adcore.h"
 #include "services/ads/imagebuttoncore.h"
@@ -25,6 +26,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    // A pipe in place of the debug log or of a file the program writes may
+    // lose its reader at any time: that write fails, the program goes on.
+    platform::ignoreBrokenPipes();
     setMessageBoxHandler([](const char* title, const char* text, MessageBoxKind kind) {
         auto shown = platform::ui::messageBox(
             title, text,

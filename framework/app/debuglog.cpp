@@ -1,6 +1,7 @@
 #include "framework/app/debuglog.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -67,9 +68,19 @@ void debugLog(const char* text) {
         }
         std::fclose(marker);
         testMode = 1;
-        platform::removeFile(kError);
+        // A pipe or a device in the place of the error file stays, to be
+        // written; an old file goes.
+        if (!platform::isSpecialFile(kError)) platform::removeFile(kError);
+        // The opens never wait: a pipe that nobody reads fails at once.
         logFile = platform::openFile(kNote, "w");
-        if (!logFile) logFile = platform::openFile(kNote2, "w");
+        if (!logFile) {
+            const int error = errno;
+            logFile = platform::openFile(kNote2, "w");
+            char why[256];
+            std::snprintf(why, sizeof why, "ERROR: note.txt cannot be opened for writing (%s); %s\n",
+                          std::strerror(error), logFile ? "the log goes to note2.txt" : "there is no log");
+            debugLog(why);
+        }
     }
     if (logFile) {
         std::fprintf(logFile, "%s", text);

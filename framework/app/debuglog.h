@@ -1,9 +1,12 @@
 #pragma once
 // The process-wide debug log. It is switched on only when the marker file
 // "test.env" can be opened in the program folder at the first log call; then
-// "error.txt" is removed, every text goes to "note.txt" (or "note2.txt" when
-// that cannot be opened) and is flushed at once, and texts beginning "ERROR"
-// also go to "error.txt". The first call also settles `testMode`.
+// "error.txt" is removed (a pipe or a device in its place stays), every text
+// goes to "note.txt" (or "note2.txt" when that cannot be opened, which the
+// log's first line then says) and is flushed at once, and texts beginning
+// "ERROR" also go to "error.txt". No open waits: a pipe that nobody reads
+// fails at once, a pipe with a reader gets every text. The first call also
+// settles `testMode`.
 // One mutex guards the log, so every thread may log.
 #include <cstdint>
 

@@ -232,7 +232,7 @@ const AdvancedListCore::Column& AdvancedListCore::column(int index) const {
 void AdvancedListCore::ensureRows(int count) {
     std::size_t capacity = iRows.size();
     while (capacity < static_cast<std::size_t>(count)) capacity += kRowCapacityStep;
-    iRows.resize(capacity);
+    while (iRows.size() < capacity) iRows.push_back(std::make_unique<RowItem>());
 }
 
 void AdvancedListCore::setCell(int row, int column, const char* text) {
@@ -243,7 +243,7 @@ void AdvancedListCore::setCell(int row, int column, const char* text) {
     }
     const bool keyed = column == iKeyColumn && row < iNumRows;
     if (keyed) unindexKey(row);
-    RowItem& r = iRows[static_cast<std::size_t>(row)];
+    RowItem& r = *iRows[static_cast<std::size_t>(row)];
     if (text)
         r.cells[static_cast<std::size_t>(column)] = text;
     else
@@ -257,37 +257,42 @@ void AdvancedListCore::setCell(int row, int column, const char* text) {
 
 void AdvancedListCore::removeRow(int row) {
     if (!rowExists(row)) return;
-    const RowItem& r = iRows[static_cast<std::size_t>(row)];
+    const RowItem& r = *iRows[static_cast<std::size_t>(row)];
     if (!r.heading) --iNumItems;
     if (r.selected) --iNumSelected;
-    unindexKey(row);
+    dropSlot(row);
+    // The later rows move up by one: a pointer each. The row itself is
+    // emptied and kept at the end for a later row.
+    std::unique_ptr<RowItem> gone = std::move(iRows[static_cast<std::size_t>(row)]);
     iRows.erase(iRows.begin() + row);
-    iRows.emplace_back();
+    *gone = RowItem{};
+    iRows.push_back(std::move(gone));
     --iNumRows;
-    // The later rows moved up by one.
-    if (iKeyRows.empty()) return;
-    for (int i = row; i < iNumRows; ++i) {
-        const std::string& key = keyOf(i);
-        if (key.empty()) continue;
-        auto it = iKeyRows.find(key);
-        if (it != iKeyRows.end() && it->second == i + 1) it->second = i;
-    }
 }
 
 void AdvancedListCore::clearList() {
-    for (int r = 0; r < iNumRows; ++r) iRows[static_cast<std::size_t>(r)] = RowItem{};
+    for (int r = 0; r < iNumRows; ++r) *iRows[static_cast<std::size_t>(r)] = RowItem{};
     iNumRows = iNumItems = iNumSelected = iFirstVisible = 0;
     iPressRow = -1;
-    iKeyRows.clear();
+    rebuildKeyIndex();
 }
 
 void AdvancedListCore::setRowCount(int count) {
     count = std::max(0, count);
     ensureRows(count);
-    for (int r = count; r < iNumRows; ++r) unindexKey(r);
+    for (int r = iNumRows - 1; r >= count; --r) dropSlot(r);
     const int before = iNumRows;
     iNumRows = count;
-    for (int r = before; r < count; ++r) indexKey(r);
+    if (iKeyColumn < 0) return;
+    for (int r = before; r < count; ++r) {
+        // Once the slots run out, every row takes its slot anew: at most
+        // once in as many new rows as the list holds.
+        if (iSlots.append() < 0) {
+            rebuildKeyIndex();
+            return;
+        }
+        indexKey(r);
+    }
 }
 
 // ---------------------------------------------------------------- rows by key
@@ -296,32 +301,48 @@ const std::string& AdvancedListCore::keyOf(int row) const {
     static const std::string none;
     if (iKeyColumn < 0 || row < 0 || row >= rowCapacity()) return none;
     const std::optional<std::string>& cell =
-        iRows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(iKeyColumn)];
+        iRows[static_cast<std::size_t>(row)]->cells[static_cast<std::size_t>(iKeyColumn)];
     return cell ? *cell : none;
+}
+
+int AdvancedListCore::rowOfSlot(int slot) const {
+    const int row = iSlots.positionOf(slot);
+    return row < iNumRows ? row : -1;
 }
 
 void AdvancedListCore::indexKey(int row) {
     const std::string& key = keyOf(row);
     if (key.empty()) return;
-    auto [it, added] = iKeyRows.try_emplace(key, row);
-    // An entry that a sort made stale gives way; a row that holds the key
-    // keeps it (keys are unique by the owner's care).
-    if (!added && it->second != row && (it->second >= iNumRows || keyOf(it->second) != key)) it->second = row;
+    const int slot = iSlots.slotAt(row);
+    auto [it, added] = iKeySlots.try_emplace(key, slot);
+    // A row that holds the key keeps it (keys are unique by the owner's
+    // care); an entry that no longer leads to the key gives way.
+    if (!added && it->second != slot) {
+        const int held = rowOfSlot(it->second);
+        if (held < 0 || keyOf(held) != key) it->second = slot;
+    }
 }
 
 void AdvancedListCore::unindexKey(int row) {
     const std::string& key = keyOf(row);
     if (key.empty()) return;
-    auto it = iKeyRows.find(key);
-    if (it != iKeyRows.end() && it->second == row) iKeyRows.erase(it);
+    auto it = iKeySlots.find(key);
+    if (it != iKeySlots.end() && it->second == iSlots.slotAt(row)) iKeySlots.erase(it);
+}
+
+void AdvancedListCore::dropSlot(int row) {
+    if (iKeyColumn < 0) return;
+    unindexKey(row);
+    iSlots.remove(iSlots.slotAt(row));
 }
 
 void AdvancedListCore::rebuildKeyIndex() {
-    iKeyRows.clear();
+    iKeySlots.clear();
+    iSlots.reset(iKeyColumn < 0 ? 0 : iNumRows);
     if (iKeyColumn < 0) return;
     for (int r = 0; r < iNumRows; ++r) {
         const std::string& key = keyOf(r);
-        if (!key.empty()) iKeyRows.try_emplace(key, r);
+        if (!key.empty()) iKeySlots.try_emplace(key, r);
     }
     iKeyRowsRead += iNumRows;
 }
@@ -333,31 +354,34 @@ void AdvancedListCore::setKeyColumn(int column) {
 
 int AdvancedListCore::findKeyRow(const std::string& key) {
     if (iKeyColumn < 0 || key.empty()) return -1;
-    auto it = iKeyRows.find(key);
-    // The rows hold the same keys as the map, though a sort may have moved
-    // them: a key not in the map is in no row.
-    if (it == iKeyRows.end()) return -1;
+    auto it = iKeySlots.find(key);
+    // The rows hold the same keys as the map: a key not in the map is in
+    // no row.
+    if (it == iKeySlots.end()) return -1;
     ++iKeyRowsRead;
-    if (it->second < iNumRows && keyOf(it->second) == key) return it->second;
+    const int row = rowOfSlot(it->second);
+    if (row >= 0 && keyOf(row) == key) return row;
+    // Not reached while the index keeps step with the rows; should it ever
+    // not, the truth is in the rows.
     rebuildKeyIndex();
-    it = iKeyRows.find(key);
-    return it == iKeyRows.end() ? -1 : it->second;
+    it = iKeySlots.find(key);
+    return it == iKeySlots.end() ? -1 : rowOfSlot(it->second);
 }
 
 RowItem* AdvancedListCore::row(int index) {
     if (index < 0 || index >= static_cast<int>(iRows.size())) return nullptr;
-    return &iRows[static_cast<std::size_t>(index)];
+    return iRows[static_cast<std::size_t>(index)].get();
 }
 
 const RowItem* AdvancedListCore::row(int index) const {
     if (index < 0 || index >= static_cast<int>(iRows.size())) return nullptr;
-    return &iRows[static_cast<std::size_t>(index)];
+    return iRows[static_cast<std::size_t>(index)].get();
 }
 
 const RowItem& AdvancedListCore::existingRow(int index) const {
     VURN_ASSERT(rowExists(index));
     VURN_ASSERT(iNumRows <= rowCapacity());
-    return iRows[static_cast<std::size_t>(index)];
+    return *iRows[static_cast<std::size_t>(index)];
 }
 
 RowItem& AdvancedListCore::existingRow(int index) {
@@ -384,7 +408,7 @@ void AdvancedListCore::deselectRow(int row) {
 }
 
 void AdvancedListCore::deselectAll() {
-    for (RowItem& r : iRows) r.selected = 0;
+    for (const std::unique_ptr<RowItem>& r : iRows) r->selected = 0;
     iNumSelected = 0;
     iAnchor = -1;
 }
@@ -438,14 +462,16 @@ void AdvancedListCore::sortByColumn(int column) {
     auto first = iRows.begin();
     auto last = iRows.begin() + iNumRows;
     // The headings that head the list keep their place above the rows.
-    while (first != last && first->heading) ++first;
+    while (first != last && (*first)->heading) ++first;
     // Unstable, as the C library's qsort: rows that compare equal may
     // change places.
+    using Row = std::unique_ptr<RowItem>;
     if (column == 2)
-        std::sort(first, last, [](const RowItem& a, const RowItem& b) { return compareRows(a, b) < 0; });
+        std::sort(first, last, [](const Row& a, const Row& b) { return compareRows(*a, *b) < 0; });
     else
-        std::sort(first, last,
-                  [column](const RowItem& a, const RowItem& b) { return compareListRows(a, b, column) < 0; });
+        std::sort(first, last, [column](const Row& a, const Row& b) { return compareListRows(*a, *b, column) < 0; });
+    // The rows stand elsewhere now: each takes its slot anew.
+    if (iKeyColumn >= 0) rebuildKeyIndex();
     showDefaultPointer(iOwner);
     redraw();
 }

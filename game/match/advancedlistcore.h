@@ -18,18 +18,21 @@
 //
 // Rows with a key: one column (setKeyColumn) may hold each row's key, which
 // findKeyRow finds without walking the rows. The list keeps a map from key
-// to row in step with setCell, removeRow, setRowCount and clearList; a sort
-// moves rows under it, which the next look-up sees and mends by building
-// the map anew once.
+// to the row's slot (RowSlots), in step with setCell, removeRow,
+// setRowCount and clearList: a removal rewrites no entry of the rows after
+// it, so a look-up, an added row and a removal cost about as much in a long
+// list as in a short one. A sort gives every row its slot anew.
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "framework/core/supercore.h"
+#include "game/match/rowslots.h"
 
 // One row of the list.
 struct RowItem {
@@ -165,6 +168,8 @@ public:
     // Rows whose key cell a look-up has read so far (tests and benchmarks):
     // one a look-up, and every row when the map is built anew.
     long long keyRowsRead() const { return iKeyRowsRead; }
+    // The keys in the index (tests): one for each row with a key.
+    int keysIndexed() const { return static_cast<int>(iKeySlots.size()); }
 
     // ---- State, for the owner and tests.
     const char* listName() const { return iListName.c_str(); }
@@ -215,8 +220,13 @@ private:
     void ensureRows(int count);
     // The key of a row (empty when the row has none or there is no key column).
     const std::string& keyOf(int row) const;
+    // The row holding a slot, or -1.
+    int rowOfSlot(int slot) const;
     void indexKey(int row);
     void unindexKey(int row);
+    // The row's key and slot leave the index (the row is about to go).
+    void dropSlot(int row);
+    // Every row takes slot `row`, and the map is made from the rows.
     void rebuildKeyIndex();
     void notifyOwner(const char* event, int row);
     // The release of a press on the row. Precondition: the row exists.
@@ -238,11 +248,14 @@ private:
     int iAnchor = -1;
     std::array<Column, kMaxColumns> iColumns;
     int iNumColumns = 0;
-    // A deque, so that dropping the first row moves no other.
-    std::deque<RowItem> iRows;
+    // Each row on its own, so that removing one moves a pointer for each
+    // later row; a deque, so that dropping the first row moves none.
+    std::deque<std::unique_ptr<RowItem>> iRows;
     int iNumRows = 0;
     int iKeyColumn = -1;
-    std::unordered_map<std::string, int> iKeyRows;
+    // Key to slot, and the slots of the rows (kept while there is a key column).
+    std::unordered_map<std::string, int> iKeySlots;
+    RowSlots iSlots;
     long long iKeyRowsRead = 0;
     std::array<std::array<int, 3>, kColourSlots> iColours{};
     int iFirstVisible = 0;

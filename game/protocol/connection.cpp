@@ -103,12 +103,8 @@ void OrvexConnection::onIntuitick() {
         return;
     }
     if (!iSocket) return;
-    if (iReconnectDue) {
-        iReconnectDue = 0;
-        reconnectSocket();
-    }
-    sendOne();
-    if (!iReceivePaused.load()) receive();
+    // A connection lost by the send is not read until the delay has run out.
+    if (sendOne() && !iReceivePaused.load()) receive();
 }
 
 OrvexMessage* OrvexConnection::takeRecord() {
@@ -132,11 +128,11 @@ OrvexMessage* OrvexConnection::takeRecord() {
     }
 }
 
-void OrvexConnection::sendOne() {
+bool OrvexConnection::sendOne() {
     // A new connection begins with the login, when there is one to give.
     const MessageBytes login = iLoggedIn == 0 ? this->login() : MessageBytes();
     OrvexMessage* record = login.empty() ? takeRecord() : nullptr;
-    if (!record && login.empty()) return;
+    if (!record && login.empty()) return true;
     const uint8_t* body = record ? record->bytes : login.data();
     const int count = record ? record->count : static_cast<int>(login.size());
 
@@ -154,23 +150,20 @@ void OrvexConnection::sendOne() {
     }
     iSocket->send(body, count);
 
-    if (iSocket->isClosed() || iSocket->isBroken()) {
+    const bool lost = iSocket->isClosed() || iSocket->isBroken();
+    if (lost) {
         // The message goes back to the head of the queue; on the new
         // connection it follows the login, unless the loss made it stale.
         // The login itself is given anew.
         debugLog("kv:inb");
         if (record) iOutQueue.insertElementAt(record, 0);
-        debugPrintfII(withLogin ? "kv:re1(%d,%d)" : "kv:re2(%d,%d)", iSocket->isClosed(), iSocket->isBroken());
-        noteLost();
-        reconnectSocket();
-        debugPrintfII(withLogin ? "kv:re1a(%d,%d)" : "kv:re2a(%d,%d)", iSocket->isClosed(), iSocket->isBroken());
-        iLoggedIn = 0;
-        iDelay = kRetryDelayTicks;
+        loseConnection(withLogin ? "kv:re1" : "kv:re2");
         debugLog("kv:red");
     } else if (record) {
         deleteSentMessage(record, 1);
     }
     debugLog("kv:dci2");
+    return !lost;
 }
 
 void OrvexConnection::receive() {
@@ -184,7 +177,7 @@ void OrvexConnection::receive() {
         if (room <= 0) {
             // Only a head that no message can complete fills the buffer.
             debugLog("ERROR: receive buffer full without a whole message\n");
-            dropConnection();
+            loseConnection(nullptr);
             return;
         }
         debugLog("r");
@@ -201,15 +194,7 @@ void OrvexConnection::receive() {
     debugLog("r4");
     if (iSocket->isClosed() || iSocket->isBroken()) {
         debugLog("r5");
-        debugPrintfII("kv:re2(%d,%d)", iSocket->isClosed(), iSocket->isBroken());
-        noteLost();
-        reconnectSocket();
-        debugPrintfII("kv:re2a(%d,%d)", iSocket->isClosed(), iSocket->isBroken());
-        iReceive.clear();
-        iHeldBack = false;
-        // The server sees a new connection, which must begin with a login block.
-        iLoggedIn = 0;
-        iDelay = kRetryDelayTicks;
+        loseConnection("kv:re2");
     }
     debugLog("r5a");
     if (reads > 0) debugLog("r6");
@@ -243,7 +228,7 @@ bool OrvexConnection::splitWholeMessages() {
         case OrvexSplit::Unknown:
             debugPrintfII("ERROR: message head %d %d matches no code; connection dropped\n", head[0],
                           held > 1 ? head[1] : -1);
-            dropConnection();
+            loseConnection(nullptr);
             return false;
         }
         iReceive.consumeBytes(r.length);
@@ -251,12 +236,19 @@ bool OrvexConnection::splitWholeMessages() {
     return true;
 }
 
-void OrvexConnection::dropConnection() {
+void OrvexConnection::loseConnection(const char* trace) {
+    // Whole messages held back for a full inbox and the head of a partial
+    // one: bytes of the old stream, which mean nothing on the next. What
+    // was handed over already stays before the news of the loss.
+    if (trace) debugPrintfSII("%s(%d,%d)", trace, iSocket->isClosed(), iSocket->isBroken());
+    if (iReceive.held() > 0) debugPrintfI("kv:dropped %d bytes of the lost connection\n", iReceive.held());
     iReceive.clear();
     iHeldBack = false;
     iSocket->disconnect();
     noteLost();
+    // The server sees a new connection, which must begin with a login block.
     iLoggedIn = 0;
+    reconnectSocket();
+    if (trace) debugPrintfSII("%sa(%d,%d)", trace, iSocket->isClosed(), iSocket->isBroken());
     iDelay = kRetryDelayTicks;
-    iReconnectDue = 1;
 }

@@ -3,7 +3,8 @@
 // the oldest queued message in a frame (after the login block on each new
 // connection), reads what the server sent into the receive buffer and
 // splits whole messages off between reads, handing each to the sink, and
-// recovers from a broken connection by reconnecting after a delay. Each
+// recovers from a lost connection by reconnecting at once and using the
+// new connection after a delay. Each
 // connection made, its first message from the server, and the loss of one
 // (or a first attempt that fails), is told to the link sink between the
 // messages, in stream order. It runs on the protocol thread; only the out
@@ -14,7 +15,9 @@
 // the sink has no room for another message (its room check says so) the
 // whole messages wait in the receive buffer and nothing more is read, so a
 // server that sends faster than the messages are handled is held back by
-// TCP itself. Sending goes on meanwhile.
+// TCP itself. Sending goes on meanwhile. Whole messages still held back
+// when the connection is lost go with it: nothing of a lost connection
+// follows the news of the next.
 //
 // With a login set, every new connection begins with it (the login block
 // and that one LL), before anything queued. What was queued for a
@@ -96,15 +99,21 @@ private:
     // The next queued record still meant for a connection now, or null;
     // the ones meant for a lost connection are dropped.
     OrvexMessage* takeRecord();
-    void sendOne();
+    // Sends the login or the next record; false when the send lost the
+    // connection.
+    bool sendOne();
     void receive();
     // Splits every whole message off the head of the buffer while the sink
     // has room (see iHeldBack); false when the head matched no code and the
     // connection was dropped.
     bool splitWholeMessages();
-    // The stream can no longer be trusted: drop the bytes and the
-    // connection, and connect anew once the delay has run out.
-    void dropConnection();
+    // The one road out of a connection, whether the peer closed it, a send
+    // or a read broke it, or its stream can no longer be trusted: everything
+    // of it goes (the bytes not yet handed over, whole messages held back
+    // included; the login given on it), the loss is told, and a new
+    // connection is made at once and used once the delay has run out.
+    // `trace` (when given) marks the reconnect in the debug log.
+    void loseConnection(const char* trace);
     // Reconnects the socket and tells the link sink how that went.
     void reconnectSocket();
     // After a connect: a new connection is reported; a failure only when
@@ -129,7 +138,6 @@ private:
     int iLoggedIn = 0;
     uint32_t iLoginWords[kLoginWords] = {0, 0, 0, 0};
     int iDelay = 0;
-    int iReconnectDue = 0;
     Link iLink = Link::Unknown;
     std::atomic<int> iConnections{0};
     std::atomic<int> iLosses{0};

@@ -139,8 +139,32 @@ FILE* openFile(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     if (mode[0] == 'r' && !std::strchr(mode, '+')) return openForReading(path, kNoReadBound);
     std::string p = nativePath(path);
-    if (p.empty()) return nullptr;
-    return std::fopen(p.c_str(), mode);
+    if (p.empty() || !std::strchr("rwa", mode[0])) return nullptr;
+    const bool both = std::strchr(mode, '+') != nullptr;
+    int flags = (both ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    if (mode[0] != 'r' && std::strchr(mode, 'x')) flags |= O_EXCL;
+    // The open does not wait: a pipe that nobody reads fails at once (ENXIO)
+    // instead of holding the program. The writes then wait as usual, so a
+    // reader gets every byte.
+    const int fd = ::open(p.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    const int fdFlags = ::fcntl(fd, F_GETFL);
+    if (fdFlags >= 0) ::fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
+    static const char* const kStreamModes[2][3] = {{"r", "w", "a"}, {"r+", "w+", "a+"}};
+    FILE* f = ::fdopen(fd, kStreamModes[both ? 1 : 0][mode[0] == 'r' ? 0 : mode[0] == 'w' ? 1 : 2]);
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return f;
+}
+
+bool isSpecialFile(const char* path) {
+    struct stat st;
+    return path && ::stat(nativePath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool removeFile(const char* path) {

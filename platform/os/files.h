@@ -47,10 +47,14 @@ constexpr std::uint64_t kNoReadBound = UINT64_MAX;
 // when not opened, with the reason in *result (when given).
 FILE* openForReading(const char* path, std::uint64_t maxBytes, ReadOpenResult* result = nullptr);
 
-// fopen of nativePath(path); null for a null path. A read-only mode ("r",
-// "rb") goes through openForReading without a bound.
+// fopen of nativePath(path); null for a null path (errno tells why an open
+// failed). A read-only mode ("r", "rb") goes through openForReading without
+// a bound. A mode that writes opens without waiting: a pipe that nobody
+// reads fails at once (ENXIO); one with a reader is written as a file is.
 FILE* openFile(const char* path, const char* mode);
 bool removeFile(const char* path);
+// A pipe, a device or a socket (a link counts as what it names).
+bool isSpecialFile(const char* path);
 // Replaces `to` by `from` in one step (rename(2)).
 bool renameFile(const char* from, const char* to);
 bool fileExists(const char* path);

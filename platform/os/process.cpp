@@ -36,6 +36,23 @@ std::vector<char*> argumentVector(const std::vector<std::string>& argv) {
     return args;
 }
 
+// Spawn attributes under which a child starts with SIGPIPE at its default,
+// whatever this process does with it (see ignoreBrokenPipes).
+struct SpawnAttributes {
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t attr;
+};
+
 // The waiter threads of spawnDetached, each waiting for its program's end
 // or for the end of the waits. The one object lives until the process's
 // exit, whose destructors end any waits still open.
@@ -138,12 +155,15 @@ bool spawnDetached(const std::vector<std::string>& argv, std::function<void(int 
     pid_t pid = 0;
     // A program that cannot be run (missing, not executable) fails here:
     // the C library reports the child's failed exec as the error.
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    SpawnAttributes attributes;
+    if (posix_spawnp(&pid, args[0], nullptr, &attributes.attr, args.data(), environ) != 0) return false;
     childWaiters().add(pid, std::move(onExit));
     return true;
 }
 
 void endChildWaits() { childWaiters().endAll(); }
+
+void ignoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
 ChildProcess::~ChildProcess() { stop(); }
 
@@ -174,7 +194,8 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     }
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
-    const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0;
+    SpawnAttributes attributes;
+    const bool started = posix_spawnp(&pid, args[0], &actions, &attributes.attr, args.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!started) return false;
     pid_ = pid;

@@ -60,6 +60,11 @@ struct ProcessMemory {
 };
 ProcessMemory processMemory(int pid);
 
+// For the program's start: a write to a pipe whose reader has gone (the
+// debug log, a file the program writes) fails with EPIPE instead of ending
+// the process with SIGPIPE. Sockets send without the signal anyway.
+void ignoreBrokenPipes();
+
 // Splits a command line into words: blanks separate words, double quotes
 // group (and are removed). No other character is special.
 std::vector<std::string> splitCommandLine(const std::string& line);

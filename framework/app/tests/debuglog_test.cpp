@@ -9,9 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/app/debuglog.h"
+#include "testing/odd_files.h"
 #include "testing/program_folder.h"
 
 using testing_support::ProgramFolder;
@@ -98,7 +101,10 @@ TEST(DebugLog, BlockedNoteFileUsesSecondName) {
     ASSERT_EQ(mkdir((folder.path() + "/note.txt").c_str(), 0755), 0);
     debugLogResetForTests();
     debugLog("hello\n");
-    EXPECT_EQ(folder.read("note2.txt"), "hello\n");
+    const std::string moved =
+        "ERROR: note.txt cannot be opened for writing (Is a directory); the log goes to note2.txt\n";
+    EXPECT_EQ(folder.read("note2.txt"), moved + "hello\n");
+    EXPECT_EQ(folder.read("error.txt"), moved);
 }
 
 TEST(DebugLog, BothFilesBlockedStillCollectsTheError) {
@@ -110,7 +116,58 @@ TEST(DebugLog, BothFilesBlockedStillCollectsTheError) {
     debugLog("ERROR: lost log\n");
     debugLog("ERROR: after disable\n");
     EXPECT_EQ(testMode, 1);
-    EXPECT_EQ(folder.read("error.txt"), "ERROR: lost log\n");
+    EXPECT_EQ(folder.read("error.txt"),
+              "ERROR: note.txt cannot be opened for writing (Is a directory); there is no log\nERROR: lost log\n");
+}
+
+// Pipes in place of the log's files: no open waits for a reader. A pipe
+// that nobody reads is given up at once (the notes go to note2.txt, the
+// error lines nowhere else); one with a reader gets every text; the pipes
+// stay.
+TEST(DebugLog, PipesInPlaceOfItsFilesNeverHoldTheLog) {
+    const std::string moved =
+        "ERROR: note.txt cannot be opened for writing (No such device or address); the log goes to note2.txt\n";
+    struct Case {
+        const char* pipe;
+        bool reader;
+        const char* notesIn;  // the file the notes go to
+        std::string notes;
+        std::string piped;   // what the reader gets
+        std::string errors;  // error.txt, when it is a file
+    };
+    const Case cases[] = {
+        {"note.txt", false, "note2.txt", moved + "hello\nERROR: bad\n", "", moved + "ERROR: bad\n"},
+        {"note.txt", true, "note2.txt", "", "hello\nERROR: bad\n", "ERROR: bad\n"},
+        {"error.txt", false, "note.txt", "hello\nERROR: bad\n", "", ""},
+        {"error.txt", true, "note.txt", "hello\nERROR: bad\n", "ERROR: bad\n", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.pipe) + (k.reader ? " with a reader" : " without a reader"));
+        // An open that waits ends the test instead of hanging it.
+        testing_support::RunawayGuard guard("the debug log's open", std::uint64_t(1) << 20, 20);
+        ProgramFolder folder;
+        folder.write("test.env", "");
+        const std::string pipe = folder.path() + "/" + k.pipe;
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const int reader = k.reader ? open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        debugLogResetForTests();
+        debugLog("hello\n");
+        debugLog("ERROR: bad\n");
+        debugLogResetForTests();  // closes the log's files
+        std::string piped;
+        char buffer[256];
+        for (ssize_t n; reader >= 0 && (n = read(reader, buffer, sizeof buffer)) > 0;)
+            piped.append(buffer, static_cast<std::size_t>(n));
+        if (reader >= 0) close(reader);
+        EXPECT_EQ(piped, k.piped);
+        EXPECT_EQ(folder.read(k.notesIn), k.notes);
+        struct stat st;
+        ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        if (std::string(k.pipe) != "error.txt") {
+            EXPECT_EQ(folder.read("error.txt"), k.errors);
+        }
+    }
 }
 
 TEST(DebugLog, WrappersAreBounded) {

@@ -547,6 +547,70 @@ TEST_F(ListFixture, KeysAreFoundWhereverRowsAreAddedRemovedSortedOrCleared) {
     EXPECT_LE(list->keyRowsRead(), lookups + sortedRows) << lookups;
 }
 
+// A removed row takes its key out of the index: the key is no longer
+// found (and a look-up of it reads no row, as for any key no row has),
+// the index holds the keys of the rows left, and the key given to a new
+// row is found there.
+TEST_F(ListFixture, ARemovedRowsKeyLeavesTheIndexAndComesBackWithANewRow) {
+    struct Case {
+        const char* what;
+        int removed;
+    } cases[] = {{"the first row", 0}, {"a middle row", 3}, {"the last row", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(6);
+        list->addColumn("ids", 0, 0.0);
+        list->setKeyColumn(3);
+        const std::string key = "k " + std::to_string(c.removed);
+        list->removeRow(c.removed);
+        EXPECT_EQ(list->keysIndexed(), 5);
+        const long long read = list->keyRowsRead();
+        EXPECT_EQ(list->findKeyRow(key), -1);
+        EXPECT_EQ(list->keyRowsRead(), read);
+        for (int r = 0; r < list->rowCount(); ++r) EXPECT_EQ(list->findKeyRow(list->cellText(r, 3)), r);
+
+        // The same key on a new last row.
+        list->setCell(5, 0, "back");
+        list->setCell(5, 3, key.c_str());
+        list->setRowCount(6);
+        EXPECT_EQ(list->findKeyRow(key), 5);
+        EXPECT_EQ(list->keysIndexed(), 6);
+        list->removeRow(5);
+        EXPECT_EQ(list->findKeyRow(key), -1);
+        EXPECT_EQ(list->keysIndexed(), 5);
+    }
+}
+
+// A lobby whose players come and go for long: rows leave from anywhere
+// and new ones come at the end, far more of them than the list ever
+// holds. Every key stays found where it is; the index is made anew from
+// the rows only now and then (once in more new rows than the list holds).
+TEST_F(ListFixture, KeysStayFoundThroughALongChurnOfRows) {
+    make(40);
+    list->addColumn("ids", 0, 0.0);
+    list->setKeyColumn(3);
+    const long long start = list->keyRowsRead();
+    long long lookups = 0;
+    int made = 40;
+    constexpr int kCycles = 5000;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const int gone = (cycle * 7919) % list->rowCount();
+        const std::string key = list->cellText(gone, 3);
+        ASSERT_EQ(list->findKeyRow(key), gone) << cycle;
+        list->removeRow(gone);
+        const int last = list->rowCount();
+        list->setCell(last, 0, "new");
+        list->setCell(last, 3, ("k " + std::to_string(made++)).c_str());
+        list->setRowCount(last + 1);
+        lookups += 1;
+        ASSERT_EQ(list->findKeyRow(key), -1) << cycle;
+        ASSERT_EQ(list->keysIndexed(), list->rowCount()) << cycle;
+    }
+    for (int r = 0; r < list->rowCount(); ++r) ASSERT_EQ(list->findKeyRow(list->cellText(r, 3)), r);
+    lookups += list->rowCount();
+    EXPECT_LE(list->keyRowsRead() - start, lookups + 40LL * (kCycles / (1024 - 40) + 1));
+}
+
 TEST_F(ListFixture, WithoutAKeyColumnNothingIsFoundByKey) {
     make(5);
     EXPECT_EQ(list->findKeyRow("k 2"), -1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,92 @@ TEST(Flood, AFullInboxStopsTheReadsButNotTheSendsAndLosesNothing) {
     const std::vector<std::string> got = chatCalls(c.handler);
     ASSERT_EQ(static_cast<int>(got.size()), total);
     for (int i = 0; i < total; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], line(i)) << i;
+}
+
+// A server drops a client that has stopped reading: the inbox is full and
+// the receive buffer holds whole lines and part of one when the loss shows,
+// at a send that breaks or at the peer's close. The lines already in the
+// inbox come before the news of the loss, all of them and in order;
+// nothing of the old connection follows the news of the new one, whose
+// stream starts clean.
+TEST(Flood, ALossWhileTheInboxIsFullLeavesNothingOfTheOldConnectionForTheNew) {
+    using Frames = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<void(FloodedCore&)> lose;
+        Frames next;  // what the client sends on the new connection
+    };
+    const MessageBytes say = chatMessage(1, "anyone?");
+    const Case cases[] = {
+        {"the player says something, and that send breaks: the line goes again on the new connection",
+         [&say](FloodedCore& c) {
+             c.script->breakAtSend = static_cast<int>(c.script->sends.size());
+             c.com->queueMessage(say.data(), say.size());
+             c.tick();
+             ASSERT_GT(static_cast<int>(c.script->sends.size()), c.script->breakAtSend);
+         },
+         {"login", bytes(say)}},
+        {"the peer closes",
+         [](FloodedCore& c) {
+             c.script->closed = 1;
+             c.tick();
+         },
+         {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testing_support::ProgramFolder folder;
+        auto script = std::make_shared<FakeSocket::Script>();
+        // Short lines, several to a read, so that the buffer holds some
+        // whole ones and part of the next when the inbox fills.
+        std::vector<std::size_t> ends;  // where each old line ends in the stream
+        std::string old;
+        for (int i = 0; i < OrvexCom::kInboxLimit + 200; ++i) {
+            old += bytes(chatMessage(2, ("old " + std::to_string(i)).c_str()));
+            ends.push_back(old.size());
+        }
+        script->chunks.push_back(old);
+        FloodedCore c(script);
+        c.tick(2);
+        // The inbox holds its limit of lines (and the news of the
+        // connection); the bytes read beyond them are whole lines and part
+        // of one.
+        ASSERT_EQ(c.com->incomingWaiting(), OrvexCom::kInboxLimit + 2);
+        const std::size_t read = old.size() - script->chunks.front().size();
+        ASSERT_GT(read, ends[OrvexCom::kInboxLimit + 1]);
+        ASSERT_EQ(std::count(ends.begin(), ends.end(), read), 0);
+
+        k.lose(c);
+        // The server of the next connection sends its own lines.
+        const int fresh = 20;
+        script->chunks.clear();
+        for (int i = 0; i < fresh; ++i)
+            script->chunks.push_back(bytes(chatMessage(2, ("new " + std::to_string(i)).c_str())));
+        for (int ticks = 0; ticks < 100 && !(script->chunks.empty() && c.com->incomingWaiting() == 0); ++ticks) {
+            c.tick();
+            while (c.com->dispatchIncoming() > 0) {
+            }
+        }
+        EXPECT_TRUE(script->chunks.empty());
+
+        std::vector<std::string> before, after, links;
+        for (const std::string& entry : c.handler.timeline()) {
+            if (entry[0] == '[') links.push_back(entry);
+            if (entry.rfind("PT ", 0) == 0) (links.size() < 4 ? before : after).push_back(entry.substr(3));
+        }
+        const std::string server = " " + c.com->serverAddress() + "]";
+        EXPECT_EQ(links, (std::vector<std::string>{"[up 1" + server, "[answered 1" + server, "[down 1" + server,
+                                                   "[up 2" + server, "[answered 2" + server}));
+        EXPECT_EQ(script->connects, 2);
+        const std::vector<Frames> sent = protocol_testing::framesByConnection(*script);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1], k.next);
+        ASSERT_EQ(before.size(), static_cast<std::size_t>(OrvexCom::kInboxLimit));
+        for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(before[i], "old " + std::to_string(i));
+        std::vector<std::string> expected;
+        for (int i = 0; i < fresh; ++i) expected.push_back("new " + std::to_string(i));
+        EXPECT_EQ(after, expected);
+    }
 }
 
 TEST(Flood, EachPumpRunsAShareOfTheWaitingMessages) {

@@ -64,11 +64,11 @@ TEST(Link, EveryConnectionMadeAndEveryLossIsToldOnceInStreamOrder) {
              c.tick();
          },
          {"[up 1 fake]", "[down 1 fake]", "[up 2 fake]"}, 1},
-        {"a head no code matches drops the connection; the next comes after the delay", 0,
+        {"a head no code matches drops the connection; the next is made at once", 0,
          [](FakeClient& c) {
              c.script->chunks.push_back("XYZ");
              c.tick();
-             ASSERT_EQ(c.handler.links.size(), 2u);  // down at once
+             ASSERT_EQ(c.handler.links.size(), 3u);
              c.tick(kRetry);
          },
          {"[up 1 fake]", "[down 1 fake]", "[up 2 fake]"}, 1},

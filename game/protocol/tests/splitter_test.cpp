@@ -136,23 +136,23 @@ TEST(Splitter, MessagesWithBadFieldsAreDroppedAndTheStreamGoesOn) {
     }
 }
 
-TEST(Splitter, AnUnknownHeadDropsTheBufferAndConnectsAnewAfterTheDelay) {
+TEST(Splitter, AnUnknownHeadDropsTheBufferAndTheConnectionAndTheNextIsUsedAfterTheDelay) {
     FakeClient c;
     c.script->chunks.push_back(str(codeMessage("PU")) + "XYZ" + str(codeMessage("PFS")));
     c.tick();
-    // What came before the bad head was handled; the rest is gone.
+    // What came before the bad head was handled; the rest is gone with the
+    // connection, and the next one is made.
     EXPECT_EQ(c.handler.calls, Calls{"PU"});
     EXPECT_EQ(c.connection.held(), 0);
     EXPECT_EQ(c.script->disconnects, 1);
+    EXPECT_EQ(c.script->reconnects, 1);
     EXPECT_EQ(c.connection.delay(), OrvexConnection::kRetryDelayTicks);
 
     MessageBytes ll = loginMessage("Guest");
     c.connection.queueMessage(ll.data(), static_cast<int>(ll.size()));
     c.tick(OrvexConnection::kRetryDelayTicks);
-    EXPECT_EQ(c.script->reconnects, 0);
     EXPECT_TRUE(c.script->sends.empty());
     c.tick();
-    EXPECT_EQ(c.script->reconnects, 1);
     ASSERT_EQ(c.script->sends.size(), 2u);
     EXPECT_EQ(c.script->sends[0].substr(0, 4), "GKV\x01");
     EXPECT_EQ(c.script->sends[0].size(), 23u);

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +67,69 @@ TEST(PlatformFiles, ReplaceFileKeepsTheModeAndNeverWaitsForAReader) {
     EXPECT_FALSE(opened);
     EXPECT_EQ(error.rfind("open: ", 0), 0u) << error;
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    fs::remove_all(folder);
+}
+
+// The modes that write: each opens as fopen would, and none waits for a
+// reader of a pipe.
+TEST(PlatformFiles, OpenFileForWritingActsAsFopenAndNeverWaitsForAReader) {
+    namespace fs = std::filesystem;
+    const std::string folder = ::testing::TempDir() + "writing-" + std::to_string(::getpid());
+    fs::create_directories(folder);
+    const std::string file = folder + "/file";
+    struct Case {
+        const char* mode;
+        bool existing;  // "old" is there before the open
+        bool opens;
+        std::string read;  // what the stream reads back from the start (modes with '+')
+        std::string after;
+    } cases[] = {
+        {"w", true, true, "", "new"},   {"wb", false, true, "", "new"},      {"a", true, true, "", "oldnew"},
+        {"a", false, true, "", "new"},  {"r+", true, true, "old", "new"},    {"r+", false, false, "", ""},
+        {"w+", true, true, "", "new"},  {"a+", true, true, "old", "oldnew"}, {"wx", true, false, "", "old"},
+        {"wx", false, true, "", "new"}, {"q", true, false, "", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.existing ? " over a file" : " without one"));
+        fs::remove(file);
+        if (c.existing) std::ofstream(file) << "old";
+        FILE* f = platform::openFile(file.c_str(), c.mode);
+        ASSERT_EQ(f != nullptr, c.opens);
+        if (f) {
+            std::string read;
+            if (std::strchr(c.mode, '+')) {
+                std::rewind(f);
+                for (int ch; (ch = std::fgetc(f)) != EOF;) read += static_cast<char>(ch);
+                std::fseek(f, 0, std::strchr(c.mode, 'a') ? SEEK_END : SEEK_SET);
+            }
+            EXPECT_EQ(read, c.read);
+            std::fputs("new", f);
+            std::fclose(f);
+        }
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.after);
+    }
+
+    // A pipe: without a reader the open fails at once; a reader gets the bytes.
+    const std::string pipe = folder + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    errno = 0;
+    EXPECT_EQ(platform::openFile(pipe.c_str(), "w"), nullptr);
+    EXPECT_EQ(errno, ENXIO);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FILE* f = platform::openFile(pipe.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fputs("through", f), 1);
+    std::fclose(f);
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(reader);
+    EXPECT_TRUE(platform::isSpecialFile(pipe.c_str()));
+    EXPECT_FALSE(platform::isSpecialFile(file.c_str()));
+    EXPECT_FALSE(platform::isSpecialFile(folder.c_str()));
+    EXPECT_FALSE(platform::isSpecialFile((folder + "/none").c_str()));
     fs::remove_all(folder);
 }
 
@@ -253,6 +319,29 @@ TEST(PlatformProcess, ChildRunsInItsFolderWithItsVariablesAndAlwaysStops) {
     EXPECT_EQ(stubborn.stop(), -1);
     EXPECT_FALSE(stubborn.running());
     EXPECT_FALSE(platform::ChildProcess().start({}));
+    std::filesystem::remove_all(folder);
+}
+
+// The program ignores SIGPIPE; the programs it starts do not inherit that.
+TEST(PlatformProcess, ChildrenStartWithBrokenPipesAtTheirDefault) {
+    const std::string folder = ::testing::TempDir() + "sigpipe-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    platform::ignoreBrokenPipes();
+    // SIGPIPE is signal 13: bit 12 of the masks in /proc.
+    auto pipeIgnored = [](const std::string& status) {
+        const std::size_t at = status.find("SigIgn:");
+        return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) & (1ull << 12)) != 0;
+    };
+    std::ifstream self("/proc/self/status");
+    EXPECT_TRUE(pipeIgnored(std::string(std::istreambuf_iterator<char>(self), std::istreambuf_iterator<char>())));
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.start({"cat", "/proc/self/status"}, folder, {}, folder + "/status"));
+    while (child.running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::signal(SIGPIPE, SIG_DFL);
+    std::ifstream in(folder + "/status");
+    const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(status.find("SigIgn:"), std::string::npos) << status;
+    EXPECT_FALSE(pipeIgnored(status)) << status;
     std::filesystem::remove_all(folder);
 }
 
