@@ -35,17 +35,26 @@ public:
     // Reads "boards/<name>". 1 when loaded; 0 when the file cannot be opened
     // or its header is refused, and then the board is unchanged.
     [[nodiscard]] int loadFile(const char* name);
-    // Writes "boards/<name>"; 0 for a protected default name or a file that
-    // cannot be created.
+    // Writes "boards/<name>"; 0 when saveProblem refuses it or the file
+    // cannot be written. A symbolic link of that name in boards/ is
+    // replaced by the board file, never written through.
     [[nodiscard]] int saveFile(const char* name);
     // Where loadFile and saveFile read and write the board file of that
     // name: "boards/<name>", with '/' between the folders.
     static std::string filePath(const char* name);
     // Why `name` is not a board name, or null when it is one: a board name
     // is one file name inside boards/, so an empty name, ".", "..", a name
-    // with '/' or '\\', and one with a control byte are refused. loadFile
-    // and saveFile read and write nothing under a refused name.
+    // with '/' or '\\', one with a control byte and one that begins or ends
+    // with a blank are refused. loadFile and saveFile read and write
+    // nothing under a refused name.
     static const char* boardNameProblem(const char* name);
+    // Why saveFile(name) writes nothing, or null: a refused name, a default
+    // board's name (isKeptDefault), or boardsFolderProblem.
+    static const char* saveProblem(const char* name);
+    // Why no board can be saved into boards/ (it is missing, no folder, or
+    // a symbolic link, through which a save would write outside the program
+    // folder), or null.
+    static const char* boardsFolderProblem();
     // The name of one of the five default boards ("default.chk", in any
     // case): saveFile never writes it, since the layout of the program
     // folder lays the shipped board over it at the next start.

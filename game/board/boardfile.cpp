@@ -13,6 +13,7 @@
 #include "framework/app/debuglog.h"
 #include "framework/app/options.h"
 #include "game/board/board.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -161,16 +162,23 @@ const char* const kStyleHeaders[] = {
     "creator: KZ+V format: ASCII1 encryption: 0 designer: - http: -",
 };
 
+// Where the board files lie, in the program folder.
+constexpr const char* kBoardsFolder = "boards";
+
 }  // namespace
 
 std::string OrvexBoard::filePath(const char* name) {
     char path[1024];
-    joinPath("boards", name ? name : "", path);
+    joinPath(kBoardsFolder, name ? name : "", path);
     return path;
 }
 
 const char* OrvexBoard::boardNameProblem(const char* name) {
     if (!name || !*name) return "no board name given";
+    // A blank at either end cannot be seen on the status line: "castle "
+    // would read as "castle", which names another file.
+    if (name[0] == ' ' || name[std::strlen(name) - 1] == ' ')
+        return "a board name neither begins nor ends with a blank";
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return "a board name names a file, not a folder";
     for (const char* p = name; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -179,6 +187,18 @@ const char* OrvexBoard::boardNameProblem(const char* name) {
         if (c < 0x20 || c == 0x7F) return "a board name holds no control characters";
     }
     return nullptr;
+}
+
+const char* OrvexBoard::boardsFolderProblem() {
+    if (platform::isSymbolicLink(kBoardsFolder)) return "boards/ is a link, not a folder of the program folder";
+    if (!platform::isDirectory(kBoardsFolder)) return "there is no folder boards/";
+    return nullptr;
+}
+
+const char* OrvexBoard::saveProblem(const char* name) {
+    if (const char* problem = boardNameProblem(name)) return problem;
+    if (isKeptDefault(name)) return "that default board is never overwritten";
+    return boardsFolderProblem();
 }
 
 bool OrvexBoard::isKeptDefault(const char* name) {
@@ -295,13 +315,8 @@ int OrvexBoard::loadFile(const char* name) {
 }
 
 int OrvexBoard::saveFile(const char* name) {
-    if (!name) return 0;
-    if (const char* problem = boardNameProblem(name)) {
-        debugPrintfS("ERROR: board name refused: %s\n", problem);
-        return 0;
-    }
-    if (isKeptDefault(name)) {
-        debugPrintfS("ERROR: the default board %s is not overwritten\n", name);
+    if (const char* problem = saveProblem(name)) {
+        debugPrintfSS("ERROR: the board is not saved as %s: %s\n", name ? name : "", problem);
         return 0;
     }
     const std::string path = filePath(name);
@@ -349,5 +364,11 @@ int OrvexBoard::saveFile(const char* name) {
         if (wrote) text += '\n';
     }
     // A full disk or a crash while saving never leaves the old board cut.
-    return writeUserFile(path.c_str(), text) ? 1 : 0;
+    // The file is written into boards/ itself: a link of that name there
+    // is replaced by the board, never written through, so no file outside
+    // boards/ and no default board changes.
+    std::string why;
+    if (platform::replaceFileInFolder(kBoardsFolder, name, text.data(), text.size(), &why)) return 1;
+    debugPrintfSS("ERROR: could not write %s (%s); the old file is kept\n", path.c_str(), why.c_str());
+    return 0;
 }

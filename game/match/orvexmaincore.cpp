@@ -30,6 +30,8 @@
 #include "game/protocol/gamedispatch.h"
 #include "game/protocol/orvexcom.h"
 #include "game/view/boardcore.h"
+#include "platform/os/files.h"
+#include "platform/ui/controls.h"
 
 OrvexMainCore* orvexMainCore = nullptr;
 
@@ -324,11 +326,11 @@ void OrvexMainCore::connectionChanged(const OrvexLinkChange& change) {
     const std::string& server = change.server;
     if (change.answered) {
         // Only a connection on which the server has spoken is one.
-        showStatus("Connected to the game server " + server);
+        showConnectionNews("Connected to the game server " + server);
         return;
     }
     if (!change.up) {
-        showStatus("No connection to the game server " + server + " - trying again");
+        showConnectionNews("No connection to the game server " + server + " - trying again");
         if (iInGame) {
             // Nothing of this game reaches the others any more: it ends
             // here, and the chat says so.
@@ -412,7 +414,11 @@ void OrvexMainCore::talk() {
         // would reach nobody.
         showStatus("Not sent: chat lines reach the players of a game");
     } else {
-        queue(chatMessage(getMySeat(), text.c_str()));
+        // One line of plain characters, as the field shows it: every player
+        // sees the line the sender saw, and no control byte reaches their
+        // chat or their logs.
+        const std::string line = platform::ui::oneLineText(text.data(), text.size());
+        if (line.find_first_not_of(' ') != std::string::npos) queue(chatMessage(getMySeat(), line.c_str()));
     }
 }
 
@@ -420,69 +426,97 @@ bool OrvexMainCore::loadBoardFile(const char* name) {
     OrvexBoard* board = getBoard();
     if (!board) return false;
     if (board->loadFile(name)) return true;
-    // The board stays as it was. The news of the connection, which follows
-    // a start at once, keeps telling it.
-    iBoardNote = std::string("cannot load the board ") + name;
+    // The board stays as it was.
     showInfo2("Cannot load the board ", name);
     return false;
+}
+
+void OrvexMainCore::loadStartBoardFile(const char* name) {
+    // The news of the connection, which follows "Start!" at once and
+    // answers it too, keeps telling a start board that did not load.
+    if (!loadBoardFile(name)) iBoardNote = std::string("cannot load the board ") + name;
 }
 
 namespace {
 
 // A typed name as the status line shows it: a control byte would be drawn
 // as nothing or break the line.
-std::string shownName(const char* name) {
-    std::string shown = name ? name : "";
+std::string shownName(const std::string& name) {
+    std::string shown = name;
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return shown;
 }
 
+// The board name typed after "load " or "save ", without the blanks around
+// it: the name of the file read or written is the one the status line shows.
+std::string typedBoardName(const char* typed) {
+    const std::string name = typed ? typed : "";
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+// "Cannot load the board NAME: why", "Cannot save the board as NAME: why",
+// or without a name "Cannot save the board: why".
+void tellRefused(SuperCore& core, const std::string& verb, const std::string& name, const char* problem) {
+    std::string told = "Cannot " + verb + " the board";
+    if (!name.empty()) told += (verb == "save" ? " as " : " ") + shownName(name);
+    core.showInfo2((told + ": ").c_str(), problem);
+}
+
 }  // namespace
 
-void OrvexMainCore::loadCommand(const char* name) {
+void OrvexMainCore::loadCommand(const char* typed) {
     if (!getBoard()) return;
-    if (const char* problem = OrvexBoard::boardNameProblem(name)) {
-        showInfo2(("Cannot load the board " + shownName(name) + ": ").c_str(), problem);
+    const std::string name = typedBoardName(typed);
+    if (const char* problem = OrvexBoard::boardNameProblem(name.c_str())) {
+        tellRefused(*this, "load", name, problem);
         return;
     }
     if (iInGame) {
         // Nothing of it would reach the other players: their boards would
         // take every later move differently.
-        showInfo2(("Cannot load the board " + std::string(name) + " during a game: ").c_str(),
-                  "the other players' boards would not change with it");
+        tellRefused(*this, "load", name + " during a game", "the other players' boards would not change with it");
         return;
     }
     // A board to look at, not a choice of style: the next game starts on
     // the start board of the style chosen at "Start!", as everyone's does.
     const char* style = getStringOption("lastDefaultGame");
     const std::string chosen = style ? style : "";
-    const bool loaded = loadBoardFile(name);
+    const bool loaded = loadBoardFile(name.c_str());
     if (style) setStringOption("lastDefaultGame", chosen.c_str());
     if (loaded)
-        showInfo2(("Loaded the board " + OrvexBoard::filePath(name)).c_str(),
+        showInfo2(("Loaded the board " + OrvexBoard::filePath(name.c_str())).c_str(),
                   "; a game starts on the start board of your style");
 }
 
-void OrvexMainCore::saveCommand(const char* name) {
+void OrvexMainCore::saveCommand(const char* typed) {
     OrvexBoard* board = getBoard();
     if (!board) return;
-    if (const char* problem = OrvexBoard::boardNameProblem(name)) {
-        showInfo2(("Cannot save the board as " + shownName(name) + ": ").c_str(), problem);
-        return;
+    const std::string name = typedBoardName(typed);
+    const std::string path = OrvexBoard::filePath(name.c_str());
+    if (const char* problem = OrvexBoard::boardNameProblem(name.c_str())) {
+        tellRefused(*this, "save", name, problem);
+    } else if (const char* kept = OrvexBoard::saveProblem(name.c_str())) {
+        // A default board by its name; boards/ itself by the path.
+        tellRefused(*this, "save", OrvexBoard::isKeptDefault(name.c_str()) ? name : path, kept);
+    } else {
+        // A link of that name gives way to the board's own file: the
+        // status line says so, as what the link named does not get it.
+        const bool overLink = platform::isSymbolicLink(path.c_str());
+        if (!board->saveFile(name.c_str()))
+            tellRefused(*this, "save", path, "the file cannot be written");
+        else
+            showInfo2(("Saved the board as " + path).c_str(),
+                      overLink ? ", a file of its own in place of the link" : "");
     }
-    const std::string path = OrvexBoard::filePath(name);
-    if (OrvexBoard::isKeptDefault(name))
-        showInfo2(("Cannot save the board as " + std::string(name)).c_str(),
-                  ": that default board is never overwritten");
-    else if (!board->saveFile(name))
-        showInfo2(("Cannot save the board as " + path).c_str(), ": the file cannot be written");
-    else
-        showInfo2("Saved the board as ", path.c_str());
 }
 
-void OrvexMainCore::showStatus(const std::string& text) {
-    showInfo((iBoardNote.empty() ? text : text + "; " + iBoardNote).c_str());
+void OrvexMainCore::showStatus(const std::string& text) { showInfo(text.c_str()); }
+
+void OrvexMainCore::showConnectionNews(const std::string& text) {
+    showStatus(iBoardNote.empty() ? text : text + "; " + iBoardNote);
 }
 
 // ---------------------------------------------------------------- values and menus

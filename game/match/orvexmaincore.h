@@ -79,11 +79,14 @@ public:
     // Replaces the protocol core by a new connection to the server of the
     // chosen style and logs in (the selection window's "Start!").
     void connectToServer();
-    // Loads the board file of that name into the board (the selection
-    // window's "Start!", the chat's "load"). A board that cannot be loaded
-    // is told on the status line, and the news of the connection goes on
-    // telling it until a board loads; the board stays as it was.
+    // Loads the board file of that name into the board (the chat's
+    // "load"). A board that cannot be loaded is told on the status line;
+    // the board stays as it was.
     [[nodiscard]] bool loadBoardFile(const char* name);
+    // The same for the start board of the style chosen at "Start!" (the
+    // selection window): the news of the connection that "Start!" makes
+    // goes on telling a board that could not be loaded, until a board loads.
+    void loadStartBoardFile(const char* name);
     // The protocol core's news of its connection: the status line names the
     // server and says whether it is reached (once the server has spoken on
     // a connection); a lost connection ends the game on this client, which
@@ -196,11 +199,15 @@ private:
     // The chat's "load NAME": refused from a game's start until the game is
     // left, since the other boards would not follow; in the lobby it shows
     // the board until the next game starts. "save NAME": at any time; the
-    // status line says where the board was written, or why not.
-    void loadCommand(const char* name);
-    void saveCommand(const char* name);
-    // The status line, with a board that could not be loaded still told.
+    // status line says where the board was written, or why not. The name
+    // is taken without the blanks typed around it.
+    void loadCommand(const char* typed);
+    void saveCommand(const char* typed);
+    // The status line: the answer to the command just given, told once.
     void showStatus(const std::string& text);
+    // The news of the connection on the status line, with a start board
+    // that "Start!" could not load still told.
+    void showConnectionNews(const std::string& text);
     void onSeatLabelBackground(int seat, int r, int g, int b);
     void takeSnapshot();
     // A list row of the lobby or the chat, with its four cells; a heading
@@ -235,7 +242,7 @@ private:
     // The connection was lost during a game, and the lobby shows it.
     int iGameLost = 0;
     int iPostFireCountdown = 0;
-    std::string iBoardNote;  // "cannot load the board NAME" until a board loads
+    std::string iBoardNote;  // "cannot load the board NAME" of "Start!", until a board loads
 };
 
 // The one main game core (null before it is built and once it is gone).

@@ -112,7 +112,7 @@ void SelectPlayerCore::start() {
             setStringOption("lastDefaultGame", s.boardFile);
             // A board that cannot be read is told on the main window's
             // status line; the board stays as it was.
-            if (orvexMainCore) (void)orvexMainCore->loadBoardFile(s.boardFile);
+            if (orvexMainCore) orvexMainCore->loadStartBoardFile(s.boardFile);
             chooseOrvexServerStyle(s.key);
         }
     }

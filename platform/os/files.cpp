@@ -276,28 +276,25 @@ long raiseOpenFileLimit() {
     return lim.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long>(lim.rlim_cur);
 }
 
-bool replaceFile(const char* path, const void* data, std::size_t size, std::string* error, bool* opened) {
+namespace {
+
+// How replaceAt treats a symbolic link in the place of the file.
+enum class LinkThere { kFollow, kReplace };
+
+// The replacement of replaceFile, of the entry `name` of the folder open as
+// `folder` (AT_FDCWD: `name` is a path from the working folder).
+bool replaceAt(int folder, const std::string& name, LinkThere link, const void* data, std::size_t size,
+               std::string* error, bool* opened) {
     std::string why;
-    if (opened) *opened = false;
-    std::string target = nativePath(path);
-    if (target.empty() || (size > 0 && !data)) {
-        if (error) *error = "no file name";
-        return false;
-    }
+    const int noFollow = link == LinkThere::kReplace ? O_NOFOLLOW : 0;
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Keep the link: replace the file it names.
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    const bool exists =
+        ::fstatat(folder, name.c_str(), &st, link == LinkThere::kReplace ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
         // A device or a pipe takes the bytes as they come; it is never
         // replaced by a file of ours. The open does not wait: a pipe that
         // nobody reads fails (ENXIO) instead of holding the program.
-        int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
         if (fd < 0) {
             if (error) *error = reason("open", errno);
             return false;
@@ -316,8 +313,8 @@ bool replaceFile(const char* path, const void* data, std::size_t size, std::stri
         return ok;
     }
     // In the same folder, so the rename never crosses file systems.
-    std::string temporary = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCounter);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string temporary = name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCounter);
+    int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         if (error) *error = reason("create", errno);
         return false;
@@ -326,15 +323,65 @@ bool replaceFile(const char* path, const void* data, std::size_t size, std::stri
     // The new file keeps the permissions of the one it replaces.
     if (exists && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
     bool ok = fillTemporary(fd, data, size, &why);
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    // The rename replaces the entry itself: a link there goes, and what it
+    // named stays as it was.
+    if (ok && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         why = reason("rename", errno);
         ok = false;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         if (error) *error = why;
     }
     return ok;
+}
+
+}  // namespace
+
+bool replaceFile(const char* path, const void* data, std::size_t size, std::string* error, bool* opened) {
+    if (opened) *opened = false;
+    std::string target = nativePath(path);
+    if (target.empty() || (size > 0 && !data)) {
+        if (error) *error = "no file name";
+        return false;
+    }
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Keep the link: replace the file it names.
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    return replaceAt(AT_FDCWD, target, LinkThere::kFollow, data, size, error, opened);
+}
+
+bool replaceFileInFolder(const char* folder, const char* name, const void* data, std::size_t size, std::string* error,
+                         bool* opened) {
+    if (opened) *opened = false;
+    const std::string place = nativePath(folder);
+    const std::string leaf = name ? name : "";
+    if (place.empty() || leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos ||
+        (size > 0 && !data)) {
+        if (error) *error = "no file name";
+        return false;
+    }
+    // The folder itself, never a link to one: what is opened here is where
+    // every step below happens, whatever the path names meanwhile.
+    const int dir = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+        if (error) *error = reason("open the folder", errno);
+        return false;
+    }
+    const bool ok = replaceAt(dir, leaf, LinkThere::kReplace, data, size, error, opened);
+    ::close(dir);
+    return ok;
+}
+
+bool isSymbolicLink(const char* path) {
+    if (!path) return false;
+    struct stat st;
+    return ::lstat(nativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 void redirectReplaceWritesForTests(const char* devicePath) {

@@ -85,9 +85,20 @@ long raiseOpenFileLimit();
 [[nodiscard]] bool replaceFile(const char* path, const void* data, std::size_t size, std::string* error,
                                bool* opened = nullptr);
 
-// Tests: while set, the bytes of every replaceFile are written to this
-// device instead of its temporary file ("/dev/full" shows a full disk);
-// null restores normal writing.
+// The same replacement of the file `name` in `folder`, with no symbolic link
+// followed on the way: `folder` must be a folder itself, not a link to one,
+// and a link named `name` is replaced by the new file (what it named stays
+// as it was) rather than written through. `name` is one file name, without
+// '/'. A pipe or a device of that name (not a link to one) is written
+// directly, as by replaceFile.
+[[nodiscard]] bool replaceFileInFolder(const char* folder, const char* name, const void* data, std::size_t size,
+                                       std::string* error, bool* opened = nullptr);
+// True when `path` itself is a symbolic link (whatever it names, if anything).
+bool isSymbolicLink(const char* path);
+
+// Tests: while set, the bytes of every replaceFile and replaceFileInFolder
+// are written to this device instead of its temporary file ("/dev/full"
+// shows a full disk); null restores normal writing.
 void redirectReplaceWritesForTests(const char* devicePath);
 
 }  // namespace platform

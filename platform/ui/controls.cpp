@@ -143,6 +143,25 @@ public:
             if (this->impl) this->impl->raise(ControlEventKind::Enter);
             return 1;
         }
+        if (event == FL_PASTE && Fl::event_text()) {
+            // The toolkit would keep a pasted line break or escape and show
+            // it as "^J" or "^[": the field holds what it shows.
+            std::string line = oneLineText(Fl::event_text(), static_cast<std::size_t>(std::max(0, Fl::event_length())));
+            char* const text = Fl::e_text;
+            const int length = Fl::e_length;
+            Fl::e_text = line.data();
+            Fl::e_length = static_cast<int>(line.size());
+            const int used = line.empty() ? 1 : insertWithinLimit(event);
+            Fl::e_text = text;
+            Fl::e_length = length;
+            return used;
+        }
+        return insertWithinLimit(event);
+    }
+
+private:
+    // Typed or pasted text, within the limit.
+    int insertWithinLimit(int event) {
         const int limit = this->impl ? this->impl->maxLength : 0;
         if (limit <= 0 || !insertsText(event)) return Tracked<W>::handle(event);
         const int selected =
@@ -157,7 +176,6 @@ public:
         return used;
     }
 
-private:
     // A key that types text (not a control key or a shortcut), or a paste.
     static bool insertsText(int event) {
         if (Fl::event_length() <= 0 || !Fl::event_text()) return false;
@@ -803,5 +821,24 @@ Fl_Widget* toolkitWidget(const Control* control) { return control ? control->nat
 int Control::scrollLow() const { return impl_->low; }
 int Control::scrollHigh() const { return impl_->high; }
 int Control::scrollVisible() const { return impl_->visible; }
+
+std::string oneLineText(const char* text, std::size_t length) {
+    std::string line;
+    if (!text) return line;
+    line.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < length && text[i + 1] == '\n') continue;  // CR LF: one line break
+        if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') {
+            line += ' ';
+        } else if (c == 0xC2 && i + 1 < length && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            ++i;  // U+0080 to U+009F, the second set of control characters
+        } else if (c >= 0x20 && c != 0x7F) {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
 
 }  // namespace platform::ui

@@ -26,6 +26,12 @@ namespace platform::ui {
 
 class Canvas;
 
+// What an entry field holds of `length` bytes of pasted text: one line of
+// plain characters. Each line break (CR LF counts as one), tab, vertical
+// tab and form feed becomes a blank; every other control character (below
+// 0x20, DEL, and U+0080 to U+009F) is dropped.
+std::string oneLineText(const char* text, std::size_t length);
+
 // A font by face name and size in points. "Arial" and "Helvetica" (and any
 // face not known) give the toolkit's sans-serif face, "Courier" its
 // fixed-width one, "Times" its serif one.

@@ -426,3 +426,19 @@ TEST_F(BoardTest, ProtectedDefaultNames) {
     EXPECT_FALSE(OrvexBoard::isKeptDefault(nullptr));
     EXPECT_EQ(0, board().saveFile("sub"));  // a folder cannot be written over
 }
+
+// A blank at either end of a name would not show where the name is told:
+// such a name is none, for saving and for loading.
+TEST_F(BoardTest, ANameWithABlankAtAnEndIsNoBoardName) {
+    ASSERT_EQ(1, load(boardFile("chk", 2, 2, {"C010 ....", ".... C020"})));
+    ASSERT_EQ(1, board().saveFile("castle"));
+    for (const char* name : {"castle ", " castle", " ", "  "}) {
+        SCOPED_TRACE(std::string("'") + name + "'");
+        EXPECT_NE(OrvexBoard::boardNameProblem(name), nullptr);
+        EXPECT_EQ(0, board().saveFile(name));
+        EXPECT_FALSE(folder.exists(std::string("boards/") + name));
+        folder.write(std::string("boards/") + name, "");
+        EXPECT_EQ(0, board().loadFile(name));
+    }
+    EXPECT_EQ(OrvexBoard::boardNameProblem("my castle"), nullptr);
+}

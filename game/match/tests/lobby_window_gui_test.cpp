@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "game/match/tests/maincore_support.h"
 #include "game/protocol/codec.h"
 #include "game/protocol/gamesocket.h"
+#include "platform/os/process.h"
 #include "platform/os/thread.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/pixels.h"
@@ -215,6 +217,63 @@ TEST_F(LobbyWindow, TheStatusLineTellsWhileTheServerCannotBeReachedAndWhenItIs) 
     for (const MessageBytes& m : server->received()) logins += m == loginMessage("Guest");
     EXPECT_EQ(logins, 1);
     match_testing::screenshot("server-reached");
+}
+
+// A text with line breaks, a tab and a terminal's colour sequences, copied
+// in another program, is pasted into the Say field (with the keyboard from
+// the clipboard, with the middle button from the marked text) and said
+// with Enter: the field shows it as one line of plain characters, and
+// exactly that line reaches the server and both players' chat.
+TEST_F(LobbyWindow, APastedSayLineIsOneLineWithoutControlCharacters) {
+    open(true);
+    const std::string mainWindow = windowByTitle("Tarvelon Orvex Chess - version 1.01");
+    ASSERT_FALSE(mainWindow.empty());
+    pressStart();
+    ASSERT_FALSE(HasFatalFailure());
+    PeerClient& ann = join("Ann");
+    ASSERT_TRUE(until([&] { return rowOf("Ann") >= 0 && ann.row("Guest"); }));
+    auto row = listRow(rowOf("Ann"));
+    clickAt(mainWindow, row[0], row[1]);
+    const PeerClient::Row guestRow = *ann.row("Guest");
+    ann.send(rowMessage("LC", guestRow.id1, guestRow.id2));
+    ASSERT_TRUE(until([&] { return core->isInGame() != 0; }));
+
+    const std::string copied = "line one\nline two\tend \x1b[31mred\x1b[0m\r\n\x7f!";
+    const std::string shown = "line one line two end [31mred[0m !";
+    const std::string file = folder.path() + "/copied.txt";
+    std::ofstream(file, std::ios::binary) << copied;
+    platform::ChildProcess owner;
+    ASSERT_TRUE(owner.start({VURN_SELECTION_OWNER, file}, "", {}, folder.path() + "/owner.txt"));
+    ASSERT_TRUE(until([&] {
+        std::ifstream in(folder.path() + "/owner.txt");
+        std::string line;
+        return std::getline(in, line) && line == "owned";
+    })) << "the other program does not hold the text";
+
+    auto field = inMainFrame("talkText");
+    const struct {
+        const char* how;
+        const char* paste;  // xdotool's words for the hand's paste
+    } pastes[] = {{"the keyboard", "key --clearmodifiers ctrl+v"}, {"the middle button", "click 2"}};
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(p.how);
+        core->canvas()->setValue("talkText", "");
+        clickAt(mainWindow, field[0], field[1]);
+        xdotool(p.paste);
+        ASSERT_TRUE(until([&] { return !text("talkText").empty(); })) << "nothing pasted";
+        pump(0.2);
+        EXPECT_EQ(text("talkText"), shown);
+        match_testing::screenshot("pasted-say-line");
+        ann.chat.clear();
+        xdotool("key --clearmodifiers Return");
+        ASSERT_TRUE(until([&] { return !ann.chat.empty(); }));
+        // The bytes the server took: the line as the field showed it.
+        const std::vector<MessageBytes> received = server->received();
+        EXPECT_EQ(received.back(), chatMessage(core->getMySeat(), shown.c_str()));
+        EXPECT_EQ(ann.chat, Texts{shown});
+        EXPECT_TRUE(until([&] { return contains(column(0), shown); }));
+    }
+    owner.stop();
 }
 
 }  // namespace

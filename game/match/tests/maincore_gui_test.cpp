@@ -2,6 +2,7 @@
 // messages it sends collected in a list instead of going to a server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
@@ -62,6 +63,7 @@ TEST_F(MainWindow, PanelCommandsActOnlyWhereTheyMayAndSendWhatTheyMust) {
         const char* talkText;
         Texts sent;
         std::function<void(MainWindowFixture&)> check;
+        const char* said = nullptr;  // the chat line sent
     };
     auto inGameAs = [](int seat) {
         return [seat](MainWindowFixture& f) {
@@ -95,7 +97,10 @@ TEST_F(MainWindow, PanelCommandsActOnlyWhereTheyMayAndSendWhatTheyMust) {
              f.core->game().clickSquare(2, 2);
              EXPECT_TRUE(f.takeSent().empty());
          }},
-        {"talk sends the line with the local seat", inGameAs(2), "talk", "hello all", {"PT"}, nullptr},
+        {"talk sends the line with the local seat", inGameAs(2), "talk", "hello all", {"PT"}, nullptr, "hello all"},
+        {"talk sends one line of plain characters", inGameAs(2), "talk", "one\r\ntwo\tthree\x1b[0m\a", {"PT"}, nullptr,
+         "one two three[0m"},
+        {"talk with control characters alone sends nothing", inGameAs(1), "talk", "\x1b\a\x7f", {}, nullptr},
         {"talk with an empty field sends nothing", inGameAs(1), "talk", "", {}, nullptr},
         {"talk with a line of blanks sends nothing", inGameAs(1), "talk", "   ", {}, nullptr},
         {"talk in the lobby reaches nobody: nothing is sent, the status line says why", inLobby, "talk", "hello all",
@@ -118,8 +123,8 @@ TEST_F(MainWindow, PanelCommandsActOnlyWhereTheyMayAndSendWhatTheyMust) {
         core->setValue(c.command, nullptr);
         MessageBytes first = sent.messages.empty() ? MessageBytes{} : sent.messages.front();
         EXPECT_EQ(takeSent(), c.sent);
-        if (c.sent == Texts{"PT"}) {
-            EXPECT_EQ(first, chatMessage(2, "hello all"));
+        if (c.said) {
+            EXPECT_EQ(first, chatMessage(2, c.said));
         }
         if (c.check) c.check(*this);
         close();
@@ -150,7 +155,7 @@ TEST_F(MainWindow, TheChatsLoadAndSaveTellWhatTheyDidOnTheStatusLine) {
          " Cannot load the board nosuch.kv", "gkv", " 00:00"},
         {"a board that loads replaces the failure's text", {}, "load default.chk",
          " Loaded the board boards/default.chk; a game starts on the start board of your style", "chk", " 00:00"},
-        {"no name is no board", {}, "load ", " Cannot load the board : no board name given", "chk", " 00:00"},
+        {"no name is no board", {}, "load ", " Cannot load the board: no board name given", "chk", " 00:00"},
         {"a folder is no board", {}, "load adir", " Cannot load the board adir", "chk", " 00:00"},
         {"a default board is never overwritten", {}, "save default.oth",
          " Cannot save the board as default.oth: that default board is never overwritten", "chk", " 00:00"},
@@ -207,10 +212,12 @@ std::map<std::string, std::string> filesBelow(const std::string& top, const std:
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        const std::string rel = fs::relative(it->path(), top).generic_string();
+        const std::string rel = it->path().lexically_relative(top).generic_string();
         if (!skip.empty() && rel.rfind(skip, 0) == 0) continue;
-        // The debug log grows with every command.
-        if (!it->is_regular_file() || rel == "note.txt" || rel == "error.txt") continue;
+        // The debug log grows with every command. A link that leads
+        // nowhere (round in a loop) holds nothing.
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || rel == "note.txt" || rel == "error.txt") continue;
         std::ifstream in(it->path(), std::ios::binary);
         files[rel] = std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -261,8 +268,10 @@ TEST_F(MainWindow, BoardNamesStayInsideTheBoardsFolder) {
             for (char& ch : shown)
                 if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
             const std::string lead =
-                std::string(command) == "save " ? " Cannot save the board as " : " Cannot load the board ";
-            EXPECT_EQ(text("info"), lead + shown + ": " + c.why);
+                std::string(command) == "save " ? " Cannot save the board" : " Cannot load the board";
+            EXPECT_EQ(
+                text("info"),
+                lead + (shown.empty() ? "" : (command == std::string("save ") ? " as " : " ") + shown) + ": " + c.why);
             EXPECT_TRUE(filesBelow(folder.path(), "boards/") == before) << "a file outside boards/ changed";
             EXPECT_TRUE(filesBelow(folder.path() + "/boards", "") == boardsBefore) << "boards/ changed";
             EXPECT_FALSE(fs::exists(beside + "/abs.kv"));
@@ -283,6 +292,134 @@ TEST_F(MainWindow, BoardNamesStayInsideTheBoardsFolder) {
     EXPECT_EQ(text("info"), " Saved the board as boards/escape");
     EXPECT_EQ(folder.read("escape"), "mine");
     fs::remove_all(beside);
+}
+
+// "save NAME" where boards/ holds a symbolic link of that name saves the
+// board as a file of the player's own in the link's place, whatever the
+// link names (the player's options, a default board, a file, a folder or a
+// pipe outside the program folder, the link itself): nothing outside
+// boards/ and no default board changes. Where boards/ itself is a link or
+// no folder, nothing is saved and the status line says why.
+TEST_F(MainWindow, ASaveOverALinkWritesNothingThroughIt) {
+    const std::string beside =
+        fs::path(folder.path()).parent_path().string() + "/vurn-links-" + std::to_string(::getpid());
+    fs::remove_all(beside);
+    fs::create_directories(beside + "/folder");
+    ASSERT_EQ(::mkfifo((beside + "/pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string target;  // what the link names
+    };
+    const Case cases[] = {
+        {"evil.gkv", "../user/options_vurn.gkv"},
+        {"mylink.gkv", "default.kv"},
+        {"away.kv", beside + "/away.kv"},  // no such file yet
+        {"folder.kv", beside + "/folder"},
+        {"pipe.kv", beside + "/pipe"},  // nobody reads it
+        {"loop.kv", "loop.kv"},
+    };
+    open();
+    moveSelectionAside();
+    folder.write("user/options_vurn.gkv", "the player's own options\n");
+    auto say = [&](const std::string& typed, const std::string& told) {
+        core->canvas()->setValue("talkText", typed.c_str());
+        clickControl(core, "talk");
+        EXPECT_TRUE(testing_support::waitFor([&] { return text("info") == told; }, 10)) << text("info");
+    };
+    say("save plain.gkv", " Saved the board as boards/plain.gkv");
+    const std::string board = folder.read("boards/plain.gkv");
+    ASSERT_FALSE(board.empty());
+    for (const Case& c : cases) fs::create_symlink(c.target, folder.path() + "/boards/" + c.name);
+    const auto outside = filesBelow(folder.path(), "boards/");
+    const auto defaults = filesBelow(folder.path() + "/boards", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        say(std::string("save ") + c.name,
+            std::string(" Saved the board as boards/") + c.name + ", a file of its own in place of the link");
+        EXPECT_TRUE(filesBelow(folder.path(), "boards/") == outside) << "a file outside boards/ changed";
+        EXPECT_EQ(folder.read("user/options_vurn.gkv"), "the player's own options\n");
+        EXPECT_EQ(folder.read("boards/default.kv"), defaults.at("default.kv"));
+        std::vector<std::string> besideNow;
+        for (const auto& e : fs::recursive_directory_iterator(beside))
+            besideNow.push_back(e.path().lexically_relative(beside).string());
+        std::sort(besideNow.begin(), besideNow.end());
+        EXPECT_EQ(besideNow, (std::vector<std::string>{"folder", "pipe"}));
+        const fs::path saved = folder.path() + "/boards/" + c.name;
+        EXPECT_FALSE(fs::is_symlink(saved));
+        // (Read only as a file: reading the pipe would wait for a writer.)
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(saved)));
+        EXPECT_EQ(folder.read(std::string("boards/") + c.name), board);
+    }
+    // The board loads back from the name the save told.
+    say("load mylink.gkv", " Loaded the board boards/mylink.gkv; a game starts on the start board of your style");
+
+    // boards/ itself a link to a folder outside, then a plain file.
+    const std::string boards = folder.path() + "/boards";
+    fs::rename(boards, beside + "/boards");
+    fs::create_directory_symlink(beside + "/boards", boards);
+    say("save inside.gkv",
+        " Cannot save the board as boards/inside.gkv: boards/ is a link, not a folder of the program folder");
+    EXPECT_FALSE(fs::exists(beside + "/boards/inside.gkv"));
+    fs::remove(boards);
+    folder.write("boards", "not a folder");
+    say("save inside.gkv", " Cannot save the board as boards/inside.gkv: there is no folder boards/");
+    EXPECT_EQ(folder.read("boards"), "not a folder");
+    moveSelectionAside();
+    pump(0.2);
+    match_testing::screenshot("board-save-no-folder");
+    fs::remove(boards);
+    fs::rename(beside + "/boards", boards);
+    fs::remove_all(beside);
+}
+
+// "save NAME" and "load NAME" take the name without the blanks around it,
+// and a name of blanks alone is none; the status line names the file that
+// was read or written. Each command's outcome is told once, on the line
+// that answers it: after a failed load, the lines that answer other
+// commands and the news of the connection tell only their own news.
+TEST_F(MainWindow, BoardNamesLoseTheirBlanksAndEachOutcomeIsToldOnce) {
+    const std::string server = "127.0.0.1:2005";
+    const std::vector<MessageBytes> gameStart = {playerAddMessage("Ann"), playerAddMessage("Ben"),
+                                                 codeMessage("LPB", {1, 2})};
+    struct Step {
+        const char* what;
+        std::vector<MessageBytes> messages;  // from the server first
+        std::vector<OrvexLinkChange> news;   // then the connection's news
+        const char* typed;                   // then this line and "Say:" (null: none)
+        std::string info;                    // the status line afterwards
+    };
+    // clang-format off
+    const Step steps[] = {
+        {"a trailing blank", {}, {}, "save castle ", " Saved the board as boards/castle"},
+        {"blanks on both sides", {}, {}, "load   castle  ", " Loaded the board boards/castle; a game starts on the start board of your style"},
+        {"blanks alone are no name", {}, {}, "save   ", " Cannot save the board: no board name given"},
+        {"blanks alone are no name to load", {}, {}, "load  ", " Cannot load the board: no board name given"},
+        {"a load that fails", {}, {}, "load nosuch", " Cannot load the board nosuch"},
+        {"a chat line in the lobby", {}, {}, "hello", " Not sent: chat lines reach the players of a game"},
+        {"the connection lost", {}, {{false, 1, server}}, nullptr, " No connection to the game server " + server + " - trying again"},
+        {"the connection back", {}, {{true, 2, server}, {true, 2, server, true}}, nullptr, " Connected to the game server " + server},
+        {"a game starts", gameStart, {{true, 2, server, true}}, nullptr, " Connected to the game server " + server},
+        {"a save in the game", {}, {}, "save  mine.kv ", " Saved the board as boards/mine.kv"},
+    };
+    // clang-format on
+    open();
+    moveSelectionAside();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (const MessageBytes& m : s.messages) receive(m);
+        for (const OrvexLinkChange& n : s.news) core->messageHandler().connectionChanged(n);
+        if (s.typed) {
+            core->canvas()->setValue("talkText", s.typed);
+            clickControl(core, "talk");
+        }
+        EXPECT_TRUE(testing_support::waitFor([&] { return text("info") == s.info; }, 10)) << text("info");
+    }
+    EXPECT_TRUE(folder.exists("boards/castle"));
+    EXPECT_TRUE(folder.exists("boards/mine.kv"));
+    for (const auto& e : fs::directory_iterator(folder.path() + "/boards")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.find_first_not_of(' ') == 0 && name.back() != ' ') << "'" << name << "'";
+    }
 }
 
 // The protocol core's news of its connection, as the main window takes it.

@@ -146,7 +146,7 @@ TEST_F(Selection, StartLoadsTheStyleSetsItsPortStoresAnEditedNameAndConnects) {
 
 // The chosen style's board is missing: "Start!" still connects, the board
 // stays as it was, and the status line tells it, also once the news of the
-// connection has come.
+// connection has come (but not on the answer to another command).
 TEST_F(Selection, ABoardThatStartCannotLoadIsToldOnTheStatusLine) {
     std::filesystem::remove(folder.path() + "/boards/default.kv");
     open();
@@ -162,6 +162,10 @@ TEST_F(Selection, ABoardThatStartCannotLoadIsToldOnTheStatusLine) {
         " No connection to the game server 127.0.0.1:1 - trying again; cannot load the board default.kv";
     EXPECT_TRUE(testing_support::waitFor([&] { return text("info") == told; }, 20)) << text("info");
     match_testing::screenshot("selection-board-missing");
+    // The answer to another command tells that command's outcome alone.
+    core->canvas()->setValue("talkText", "hello");
+    core->setValue("talk", nullptr);
+    EXPECT_EQ(text("info"), " Not sent: chat lines reach the players of a game");
 
     // A board that loads ends the telling.
     ASSERT_EQ(core->loadBoardFile("default.gkv"), true);

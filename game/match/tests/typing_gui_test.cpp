@@ -109,7 +109,9 @@ TEST_F(Typing, TheSayFieldShowsEveryKeyFromTheGameStartOn) {
 }
 
 // Enter (and the keypad's Enter) in the Say field does what "Say:" does: a
-// line goes to the server, a command acts; a line of blanks goes nowhere.
+// line goes to the server, a command acts (its board name without the
+// blanks typed around it; blanks alone are no name); a line of blanks goes
+// nowhere.
 TEST_F(Typing, EnterInTheSayFieldSaysTheLine) {
     open();
     receive(playerAddMessage("Guest"));
@@ -120,13 +122,16 @@ TEST_F(Typing, EnterInTheSayFieldSaysTheLine) {
         const char* typed;
         const char* key;
         std::vector<MessageBytes> sent;
-        std::string info;  // the status line afterwards ("" for as it was)
+        std::string info;            // the status line afterwards ("" for as it was)
+        const char* file = nullptr;  // a file there afterwards
     };
     const Case cases[] = {
         {"hello all", "Return", {chatMessage(2, "hello all")}, ""},
         {"again", "KP_Enter", {chatMessage(2, "again")}, ""},
         {"   ", "Return", {}, ""},
-        {"save entered.kv", "Return", {}, " Saved the board as boards/entered.kv"},
+        {"save entered.kv", "Return", {}, " Saved the board as boards/entered.kv", "boards/entered.kv"},
+        {"save castle ", "Return", {}, " Saved the board as boards/castle", "boards/castle"},
+        {"save   ", "KP_Enter", {}, " Cannot save the board: no board name given"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " " + c.key);
@@ -139,13 +144,17 @@ TEST_F(Typing, EnterInTheSayFieldSaysTheLine) {
             ASSERT_TRUE(testing_support::waitFor([&] { return sent.messages.size() >= c.sent.size(); }, 10));
         } else if (!c.info.empty()) {
             ASSERT_TRUE(testing_support::waitFor([&] { return text("info") == c.info; }, 10)) << text("info");
-            EXPECT_TRUE(folder.exists("boards/entered.kv"));
+            if (c.file) {
+                EXPECT_TRUE(folder.exists(c.file));
+            }
         } else {
             pump(0.3);
         }
         EXPECT_EQ(sent.messages, c.sent);
         takeSent();
     }
+    EXPECT_FALSE(folder.exists("boards/castle "));
+    EXPECT_FALSE(folder.exists("boards/ "));
 }
 
 TEST_F(Typing, TheSelectionWindowsNameFieldShowsEveryKey) {

@@ -133,6 +133,61 @@ TEST(PlatformFiles, OpenFileForWritingActsAsFopenAndNeverWaitsForAReader) {
     fs::remove_all(folder);
 }
 
+// The replacement inside one folder follows no link: a link of the name is
+// replaced by the new file, whatever it names, and a folder that is itself
+// a link, or a name with a folder in it, is refused with nothing written.
+TEST(PlatformFiles, ReplaceFileInFolderReplacesALinkAndNeverWritesThroughOne) {
+    namespace fs = std::filesystem;
+    const std::string top = ::testing::TempDir() + "in-folder-" + std::to_string(::getpid());
+    fs::remove_all(top);
+    fs::create_directories(top + "/in");
+    fs::create_directories(top + "/out/dir");
+    std::ofstream(top + "/out/file") << "outside";
+    ASSERT_EQ(::mkfifo((top + "/out/pipe").c_str(), 0600), 0);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string in = top + "/in";
+    std::string error;
+    for (const std::string& target :
+         {top + "/out/file", top + "/out/dir", top + "/out/pipe", top + "/out/none", std::string("self")}) {
+        SCOPED_TRACE(target);
+        fs::remove(in + "/self");
+        fs::create_symlink(target, in + "/self");
+        ASSERT_TRUE(platform::replaceFileInFolder(in.c_str(), "self", "board", 5, &error)) << error;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(in + "/self")));
+        EXPECT_EQ(read(in + "/self"), "board");
+        EXPECT_EQ(read(top + "/out/file"), "outside");
+        EXPECT_TRUE(fs::is_empty(top + "/out/dir"));
+        EXPECT_FALSE(fs::exists(top + "/out/none"));
+    }
+    // A plain file is replaced whole; the folder holds no stray file.
+    ASSERT_TRUE(platform::replaceFileInFolder(in.c_str(), "self", "new", 3, &error)) << error;
+    EXPECT_EQ(read(in + "/self"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(in), fs::directory_iterator()), 1);
+
+    fs::create_directory_symlink(top + "/out/dir", top + "/linked");
+    const struct {
+        std::string folder;
+        const char* name;
+    } refused[] = {{top + "/linked", "x"},
+                   {top + "/out/file", "x"},
+                   {top + "/missing", "x"},
+                   {in, "../out/x"},
+                   {in, ".."},
+                   {in, ""}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.folder + " " + r.name);
+        bool opened = true;
+        EXPECT_FALSE(platform::replaceFileInFolder(r.folder.c_str(), r.name, "x", 1, &error, &opened));
+        EXPECT_FALSE(opened);
+    }
+    EXPECT_TRUE(fs::is_empty(top + "/out/dir"));
+    EXPECT_FALSE(fs::exists(top + "/out/x"));
+    fs::remove_all(top);
+}
+
 // A file is read only when it is a regular one: the open never waits on a
 // pipe, a device is never read, and a stream stops at its bound whatever
 // the file holds beyond it.

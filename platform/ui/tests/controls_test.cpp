@@ -213,6 +213,40 @@ TEST(Controls, AnEntryLimitCountsBytesOfWhatIsTyped) {
     }
 }
 
+// An entry field holds one line of plain characters: a paste (from the
+// clipboard, the marked text or a drop) shows and holds its line breaks and
+// tabs as blanks, and no other control character, so the field's text is
+// what it shows; a limit then counts what is left.
+TEST(Controls, AnEntryTakesAPasteAsOneLineOfPlainCharacters) {
+    struct Case {
+        const char* pasted;
+        int limit;
+        const char* after;
+    } cases[] = {
+        {"line one\nline two", 0, "line one line two"},
+        {"a\tb\r\nc\rd\ve\ff", 0, "a b c d e f"},
+        {"\x1b[31mred\x1b[0m", 0, "[31mred[0m"},
+        {"a\x01\x7f"
+         "b",
+         0, "ab"},
+        {"caf\xc3\xa9\xc2\x9b"
+         "1m \xc2\xa0x",
+         0,
+         "caf\xc3\xa9"
+         "1m \xc2\xa0x"},  // a C1 control goes, a no-break space stays
+        {"a\nb\nc\nd", 5, "a b c"},
+        {"\x1b\x1b\x1b", 0, ""},
+    };
+    for (ControlType type : {ControlType::Entry, ControlType::SecretEntry})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.after);
+            Control entry(nullptr, type, {0, 0, 200, 22}, 1001);
+            entry.setMaxLength(c.limit);
+            deliver(entry, FL_PASTE, c.pasted);
+            EXPECT_EQ(entry.text(), c.after);
+        }
+}
+
 TEST(Controls, OutliveTheirCanvasHarmlessly) {
     auto* frame = new Frame(0, 0, 200, 100, "gone");
     Canvas canvas(frame, {0, 0, 200, 100});

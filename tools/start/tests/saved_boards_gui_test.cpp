@@ -3,9 +3,11 @@
 // the layout of the program folder): a default board's name, which the
 // layout refreshes at every start, is refused on the status line in any
 // case (any other spelling of its path is no board name at all); a board
-// named like a temporary file of the applier is kept as saved.
+// named like a temporary file of the applier is kept as saved, and so is
+// one saved over a link to a default board (the save replaced the link).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,7 +29,8 @@ TEST_F(SavedBoards, APlayersBoardsSurviveTheNextStart) {
     const std::string notAName = ": a board name is one file name in boards/, without / or \\";
     struct Case {
         std::string name;
-        std::string refusal;  // after the name on the status line; empty when saved
+        std::string refusal;    // after the name on the status line; empty when saved
+        std::string link = {};  // what boards/<name> names before the save, when a link
     };
     const Case cases[] = {
         {"default.kv", kept},
@@ -40,7 +43,10 @@ TEST_F(SavedBoards, APlayersBoardsSurviveTheNextStart) {
         {"castle.tmp-" + ended + "-1", ""},
         {"default.chk.tmp-" + ended + "-1", ""},
         {"mine.d2d", ""},
+        {"mylink.gkv", "", "default.kv"},
     };
+    for (const Case& c : cases)
+        if (!c.link.empty()) std::filesystem::create_symlink(c.link, folder.path() + "/boards/" + c.name);
     std::vector<std::string> shipped;
     for (const Case& c : cases) shipped.push_back(folder.read("boards/" + c.name));
     std::vector<std::string> saved;
@@ -50,8 +56,9 @@ TEST_F(SavedBoards, APlayersBoardsSurviveTheNextStart) {
         SCOPED_TRACE(c.name);
         core->canvas()->setValue("talkText", ("save " + c.name).c_str());
         core->setValue("talk", nullptr);
-        const std::string told = !c.refusal.empty() ? " Cannot save the board as " + c.name + c.refusal
-                                                    : " Saved the board as boards/" + c.name;
+        std::string told = !c.refusal.empty() ? " Cannot save the board as " + c.name + c.refusal
+                                              : " Saved the board as boards/" + c.name;
+        if (!c.link.empty()) told += ", a file of its own in place of the link";
         EXPECT_TRUE(testing_support::waitFor([&] { return text("info") == told; }, 10)) << text("info");
         saved.push_back(folder.read("boards/" + c.name));
         if (c.refusal.empty()) {
@@ -79,6 +86,7 @@ TEST_F(SavedBoards, APlayersBoardsSurviveTheNextStart) {
             EXPECT_EQ(now, shipped[i]);
         }
     }
+    EXPECT_EQ(folder.read("boards/default.kv"), shipped[0]);
 }
 
 }  // namespace
