@@ -152,9 +152,8 @@ int main(int argc, char** argv) {
     const std::string module = readFile("plakard.so");
     const long long moduleSize = static_cast<long long>(module.size());
     std::vector<Page> pages;
-    pages.push_back({"the module on every line", fillPage([&](long long) {
-                         return "plakard.so " + std::to_string(moduleSize) + " 0 e";
-                     })});
+    pages.push_back({"the module on every line",
+                     fillPage([&](long long) { return "plakard.so " + std::to_string(moduleSize) + " 0 e"; })});
     pages.push_back({"the module, sizes that differ", fillPage([&](long long i) {
                          return "plakard.so " + std::to_string(moduleSize + 1 + i) + " 0 e";
                      })});
@@ -182,8 +181,7 @@ int main(int argc, char** argv) {
     setMessageBoxHandler([](const char*, const char*, MessageBoxKind) {});
     installUpgradeService();
 
-    std::printf("the window's pause for a version page (the module is %lld bytes; %d runs each)\n", moduleSize,
-                runs);
+    std::printf("the window's pause for a version page (the module is %lld bytes; %d runs each)\n", moduleSize, runs);
     for (const bool logOn : {false, true}) {
         if (logOn)
             std::ofstream("test.env") << "";
@@ -197,11 +195,12 @@ int main(int argc, char** argv) {
                 const Pause p = checkOnce();
                 if (p.wallMs >= longest.wallMs) longest = p;
             }
-            std::printf("  log %-3s %-32s %8.1f KiB  longest pause %8.2f ms (cpu %8.2f ms, %s %.0f ms)  %llu sums, "
-                        "%d queued\n",
-                        logOn ? "on" : "off", page.what, static_cast<double>(page.text.size()) / 1024.0,
-                        longest.wallMs, longest.cpuMs, longest.wallMs < kFrameBudgetMs ? "within" : "OVER",
-                        kFrameBudgetMs, static_cast<unsigned long long>(longest.sums), longest.queued);
+            std::printf(
+                "  log %-3s %-32s %8.1f KiB  longest pause %8.2f ms (cpu %8.2f ms, %s %.0f ms)  %llu sums, "
+                "%d queued\n",
+                logOn ? "on" : "off", page.what, static_cast<double>(page.text.size()) / 1024.0, longest.wallMs,
+                longest.cpuMs, longest.wallMs < kFrameBudgetMs ? "within" : "OVER", kFrameBudgetMs,
+                static_cast<unsigned long long>(longest.sums), longest.queued);
             // A run with the log on writes it for every run: start afresh.
             if (logOn) {
                 debugLogResetForTests();
